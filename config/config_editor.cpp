@@ -1,0 +1,7 @@
+#include "config/config_editor.h"
+
+namespace config {
+
+void RunConfigEditor() {}
+
+}  // namespace config

@@ -1,0 +1,7 @@
+#include "getmail/get_mail.h"
+
+namespace getmail {
+
+void GetMailEntry(const Settings&, void (*)()) {}
+
+}  // namespace getmail

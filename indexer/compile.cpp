@@ -1,0 +1,9 @@
+#include "indexer/indexer.h"
+
+namespace indexer {
+
+void InitIndexer() {}
+void RunCompile() {}
+void RunUpdate() {}
+
+}  // namespace indexer

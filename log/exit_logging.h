@@ -1,0 +1,17 @@
+// The get-mail code's exit handler, shared by both programs.
+#pragma once
+#include <string>
+
+namespace actlog {
+
+// The get-mail message for the end of the run (at most 255 characters).
+extern std::string ExitMessage;
+// ActivateLog of the running program's get-mail settings.
+extern bool GetMailLogActive;
+
+// Logs the end of a GetMail run when logging is on, then prints
+// ExitMessage and a line end.  It does not hand on: no earlier handler
+// runs after it.
+void GetMailExitHandler();
+
+}  // namespace actlog

@@ -1,0 +1,87 @@
+// The 80 x 25 text console.
+//
+// The screen is held in memory, a code page 437 byte and a PC text
+// attribute per cell, and is what every part of the programs draws on.
+// Positions are 1-based and relative to the current window.  Only the
+// bytes 7 (beep), 8 (left), 10 (down) and 13 (left edge) act as controls;
+// every other byte is a glyph, so nothing read from a file can send a
+// control sequence to the user's terminal.
+//
+// Where the screen goes:
+//  - standard output a terminal: drawn at the top left with ANSI colours
+//    and UTF-8 glyphs, left in place at exit, terminal mode restored;
+//  - not a terminal: no escape sequences; at exit the screen's text is
+//    printed (trailing blanks and empty rows dropped);
+//  - VL3_SCREEN_DUMP=<file>: the final screen, attributes, cursor and beep
+//    count are written there as the very last thing.
+//
+// Stream mode (GETVL3) has no screen: output goes to standard output as
+// raw bytes, or as UTF-8 glyphs when it is a terminal.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace con {
+
+enum class Mode { kScreen, kStream };
+
+// Starts the console: whole screen as window, screen blank in attribute 7,
+// cursor at (1,1), DirectOutput on.  Registers the end hooks of rt.
+void Init(Mode mode);
+Mode CurrentMode();
+
+// DirectOutput on: the screen is updated and the terminal refreshed in
+// batches.  Off (the video service): every write reaches the terminal at once.
+void SetDirectOutput(bool on);
+bool DirectOutput();
+
+void SetWindow(int left, int top, int right, int bottom);
+int WindowLeft();
+int WindowTop();
+int WindowRight();
+int WindowBottom();
+
+void ClearWindow();     // blanks in the current attribute, cursor to (1,1)
+void ClearToLineEnd();  // from the cursor to the window's right edge
+void MoveCursor(int column, int row);  // ignored outside the window
+int CursorColumn();
+int CursorRow();
+
+void SetForeground(int colour);  // above 15: (colour and 15) plus blink
+void SetBackground(int colour);  // colour and 7
+uint8_t TextAttr();
+void SetTextAttr(uint8_t attr);
+
+void Write(std::string_view bytes);
+void WriteChar(char c);
+void WriteInt(long value, int width = 0);  // right-aligned in width
+void WriteLine(std::string_view bytes = {});  // then CR LF
+
+// CR, then the ANSI erase-to-end-of-line sequence.  On the screen the ESC
+// is a glyph like any other byte; in stream mode on a terminal it erases.
+void WriteProgressReset();
+
+// The speaker.  A beep is BEL on a terminal and is counted for the dump.
+void StartTone(int hertz);
+void Pause(int milliseconds);
+void StopTone();
+int BeepCount();
+
+// Draws pending changes on the terminal now.
+void Refresh();
+
+// What the screen holds, in whole-screen coordinates (for tests and the dump).
+uint8_t CellChar(int column, int row);
+uint8_t CellAttr(int column, int row);
+std::string ScreenRow(int row);  // 80 CP437 bytes
+int ScreenCursorColumn();
+int ScreenCursorRow();
+
+// The UTF-8 form of a code page 437 byte (0 as a blank).
+std::string_view Glyph(uint8_t byte);
+
+// Back to the state after Init(kScreen), without terminal output (tests).
+void ResetForTest();
+
+}  // namespace con

@@ -1,0 +1,65 @@
+// File services with DOS result codes.
+//
+// Every operation is polled: it returns 0 or a DOS code.  The strict form
+// a caller wants is rt::Strict(file.Read(...), site).  Files that the
+// programs only read are opened read-only: the board's files are never
+// written, so read access to the board's directories is enough.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Opens an existing file for reading only.
+  uint16_t OpenRead(const std::string& dos_path);
+  // Opens an existing file for reading and writing.
+  uint16_t OpenReadWrite(const std::string& dos_path);
+  // Creates the file, or empties it when it exists.
+  uint16_t Create(const std::string& dos_path);
+  // Opens a text file for appending: when a byte 26 stands among its last
+  // 128 bytes, the file is first cut at the first such byte.
+  uint16_t OpenAppend(const std::string& dos_path);
+
+  // Reads up to n bytes; *got is the count moved (0 at the end).
+  uint16_t Read(void* buf, size_t n, size_t* got);
+  // Reads exactly n bytes; a short read gives 100.
+  uint16_t ReadExact(void* buf, size_t n);
+  // Writes n bytes; a short write gives 101.
+  uint16_t Write(const void* buf, size_t n);
+  uint16_t Write(const std::string& s) { return Write(s.data(), s.size()); }
+  uint16_t Seek(uint64_t pos);
+  uint16_t Size(uint64_t* size);
+  // Reads one text line (up to CR, LF or byte 26), keeping at most max
+  // characters of it.  Returns 100 at the end of the file.
+  uint16_t ReadLine(std::string* line, size_t max);
+  uint16_t Truncate();  // cuts the file at the current position
+  uint16_t Flush();     // flush to the disk (fsync)
+  uint16_t Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  uint16_t OpenWith(const std::string& dos_path, int flags, bool create);
+  int fd_ = -1;
+  std::string host_path_;
+};
+
+// Deletes a file.
+uint16_t DeleteFile(const std::string& dos_path);
+// Renames a file over another (both DOS paths; the target may exist).
+uint16_t RenameFile(const std::string& from, const std::string& to);
+// True when the path names an existing file or directory.
+bool Exists(const std::string& dos_path);
+
+}  // namespace dos

@@ -1,0 +1,39 @@
+// DOS path names on a Linux file system.
+//
+// The programs build DOS paths ("C:\OPUS\USER.BBS").  Here `\` becomes `/`,
+// a drive prefix X: maps to the directory named by the environment variable
+// VL3_DRIVE_X, and every component is found case-insensitively: the exact
+// name first, else the one entry of the directory that matches it ignoring
+// case (board files made under DOS keep whatever case they were given).
+// A POSIX absolute path works as it stands.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+// Host path for an existing file or directory.  Fails with 15 for a drive
+// without a mapping, 3 when a directory on the way is missing, 2 when the
+// last component is missing (the host path is then still filled with the
+// best guess, so a caller may create it).
+uint16_t ResolvePath(const std::string& dos_path, std::string* host_path);
+
+// Host path for a file about to be created: an existing entry whose name
+// matches case-insensitively is reused, else the name is taken as given.
+uint16_t ResolveForCreate(const std::string& dos_path, std::string* host_path);
+
+// The host directory a drive letter maps to, or empty.
+std::string DriveRoot(char drive);
+
+// DOS view of a host path: X:\... when it lies under a mapped drive,
+// else the host path itself.
+std::string ToDosView(const std::string& host_path);
+
+// Forget cached directory listings (after a directory was changed behind
+// our back, and in tests).
+void ClearPathCache();
+
+// Case-insensitive DOS wildcard match (`*` and `?`).
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+}  // namespace dos

@@ -1,0 +1,25 @@
+// GETVL3: the mail-waiting report for the board's logon path.  Its only
+// word is the task number, or INSTALL.
+#include "config/companion_config.h"
+#include "config/save_config.h"
+#include "getmail/get_mail.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "programs/get_mail_settings.h"
+
+namespace {
+
+void Body() {
+  con::Init(con::Mode::kStream);
+  getmail::GetMailEntry(programs::GetMailSettingsFrom(config::Companion),
+                        config::InstallCompanionConfig);
+  rt::EndProgram(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::SetCommandLine(argc, argv);
+  return rt::RunProgram(Body);
+}

@@ -1,0 +1,45 @@
+// VL3's command shell: the main sequence, the start-up screen, the usage
+// text, positioned text and the abort path.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Which command the exit-time log entry names (actlog mode numbers).
+extern uint8_t RunMode;
+// The message Abort keeps for the log entry.
+extern std::string AbortMessage;
+
+// SetForeground(colour), MoveCursor(column, row), then the text.
+void WriteAt(int column, int row, int colour, std::string_view text);
+
+// Prints the message and "<title> ABORTED", keeps the message for the
+// log, and ends the program with exit code 0.
+[[noreturn]] void Abort(const std::string& message);
+
+// The command targets; the programs' main block fills them.
+struct Commands {
+  void (*init_indexer)() = nullptr;
+  void (*compile)() = nullptr;
+  void (*update)() = nullptr;
+  void (*get_mail)() = nullptr;
+  void (*config_editor)() = nullptr;
+};
+
+// The command word from the first argument: cut to 8, a..z upper-cased.
+std::string CommandWord(const std::string& arg);
+
+// VL3's main sequence (the body run by rt::RunProgram).
+void MainSequence(const Commands& commands);
+
+void ShowLogo();
+void ShowUsage();
+void MainExitHandler();
+
+// Where "Getvl3.exe" is: that name case-insensitively in the current
+// directory, else getvl3 there, else getvl3 beside VL3's own program file.
+std::string FindCompanionProgram();
+
+}  // namespace shell

@@ -1,0 +1,236 @@
+#include "tests/testlib/board.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testboard {
+
+namespace fs = std::filesystem;
+
+std::string NameField(std::string_view name, size_t width) {
+  std::string f(name.substr(0, width));
+  f.resize(width, '\0');
+  return f;
+}
+
+std::string UserRecord(std::string_view name_field, uint8_t privilege) {
+  std::string r(180, '\0');
+  std::string n = NameField(name_field, 36);
+  r.replace(0, 36, n);
+  r[140] = static_cast<char>(privilege);
+  return r;
+}
+
+std::string AreaFileBytes(uint8_t privilege, std::string_view path) {
+  std::string r(64, '\0');
+  r[2] = static_cast<char>(privilege);
+  std::string p(path.substr(0, 40));
+  r.replace(4, p.size(), p);
+  return r;
+}
+
+std::string MessageBytes(const Message& m) {
+  std::string h;
+  if (!m.raw_header.empty()) {
+    h = m.raw_header;
+    h.resize(190, '\0');
+  } else {
+    h.assign(190, '\0');
+    h.replace(0, 36, NameField(m.from, 36));
+    h.replace(36, 36, NameField(m.to, 36));
+    h.replace(72, 72, NameField(m.subject, 72));
+    h.replace(144, 20, NameField(m.date, 20));
+    h[186] = static_cast<char>(m.attribute & 0xFF);
+    h[187] = static_cast<char>(m.attribute >> 8);
+  }
+  std::string out = h + m.text;
+  if (!m.raw_text) out.push_back('\0');
+  return out;
+}
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vl3test.XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Tests may leave read-only directories behind; make them writable first.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+Board::Board() {
+  const char* old = getenv("VL3_DRIVE_C");
+  had_drive_ = old != nullptr;
+  if (old) old_drive_ = old;
+  setenv("VL3_DRIVE_C", root().c_str(), 1);
+  MakeDir("OPUS");
+}
+
+Board::~Board() {
+  if (had_drive_)
+    setenv("VL3_DRIVE_C", old_drive_.c_str(), 1);
+  else
+    unsetenv("VL3_DRIVE_C");
+}
+
+std::string Board::Host(std::string_view rel) const { return root() + "/" + std::string(rel); }
+
+void Board::WriteFile(std::string_view rel, std::string_view bytes) const {
+  fs::path p = Host(rel);
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Board::ReadFile(std::string_view rel) const {
+  std::ifstream f(Host(rel), std::ios::binary);
+  if (!f) return {};
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Board::Exists(std::string_view rel) const { return fs::exists(Host(rel)); }
+
+void Board::MakeDir(std::string_view rel) const { fs::create_directories(Host(rel)); }
+
+void Board::Remove(std::string_view rel) const {
+  std::error_code ec;
+  fs::remove_all(Host(rel), ec);
+}
+
+void Board::SetUsers(const std::vector<std::pair<std::string, uint8_t>>& users) const {
+  std::string bytes;
+  for (const auto& [name, priv] : users) bytes += UserRecord(name, priv);
+  WriteFile("OPUS/USER.BBS", bytes);
+}
+
+void Board::AddArea(int number, std::string_view dir, uint8_t privilege,
+                    std::string_view file_name) const {
+  std::string name(file_name);
+  if (name.empty()) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "SYSTEM%d.BBS", number);
+    name = buf;
+  }
+  std::string dos = "C:\\OPUS\\" + std::string(dir) + "\\";
+  for (auto& c : dos)
+    if (c == '/') c = '\\';
+  WriteFile("OPUS/" + name, AreaFileBytes(privilege, dos));
+  MakeDir("OPUS/" + std::string(dir));
+}
+
+void Board::AddMessage(std::string_view dir, int number, const Message& m) const {
+  WriteFile("OPUS/" + std::string(dir) + "/" + std::to_string(number) + ".MSG", MessageBytes(m));
+}
+
+void Board::SetDirBbs(std::string_view dir, std::string_view text) const {
+  WriteFile("OPUS/" + std::string(dir) + "/Dir.BBS", text);
+}
+
+void Board::SetLastUser(char letter, std::string_view name_field) const {
+  WriteFile(std::string("OPUS/LASTUSE") + letter + ".BBS", UserRecord(name_field, 0x0A));
+}
+
+namespace {
+
+void ReadAll(int fd_out, int fd_err, std::string* out, std::string* err) {
+  pollfd fds[2] = {{fd_out, POLLIN, 0}, {fd_err, POLLIN, 0}};
+  int open = 2;
+  char buf[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? out : err)->append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string& input,
+                     const std::map<std::string, std::string>& env) {
+  RunResult r;
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& [k, v] : env) {
+      if (v.empty())
+        unsetenv(k.c_str());
+      else
+        setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  // Scripted input is small; write it all, then close so the program sees its end.
+  size_t off = 0;
+  while (off < input.size()) {
+    ssize_t n = write(in_pipe[1], input.data() + off, input.size() - off);
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  close(in_pipe[1]);
+  ReadAll(out_pipe[0], err_pipe[0], &r.out, &r.err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status))
+    r.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    r.exit_code = 128 + WTERMSIG(status);
+  return r;
+}
+
+std::string BuiltProgram(const std::string& name) {
+  const char* dir = getenv("VL3_BUILD_DIR");
+#ifdef VL3_BUILD_DIR
+  if (!dir) dir = VL3_BUILD_DIR;
+#endif
+  return std::string(dir ? dir : "build") + "/" + name;
+}
+
+}  // namespace testboard

@@ -1,0 +1,102 @@
+// A small Opus board in a temporary directory, for tests.
+//
+// The temporary root is drive C: (VL3_DRIVE_C is set to it while the board
+// lives), the board's own files lie under C:\OPUS, so the shipped settings
+// of both programs fit it as they stand.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testboard {
+
+// A name field: the bytes of name, then NULs, width bytes in all.
+std::string NameField(std::string_view name, size_t width = 36);
+
+// One 180-byte user-file record.
+std::string UserRecord(std::string_view name_field, uint8_t privilege);
+
+// Bytes of an area file SYSTEMnn.BBS (at least the 45 that are read).
+std::string AreaFileBytes(uint8_t privilege, std::string_view msg_path_with_backslash);
+
+struct Message {
+  std::string from = "Sysop";
+  std::string to;
+  std::string subject = "Hello";
+  std::string date = "01 Jan 26  12:00:00";
+  uint16_t attribute = 0;
+  std::string text = "Hello there.\r";
+  // When not empty: used as the 190 header bytes (padded/cut to 190).
+  std::string raw_header;
+  // When true: text is written as given with no NUL terminator added.
+  bool raw_text = false;
+};
+
+// The bytes of a stored message: a 190-byte header, the text, a NUL.
+std::string MessageBytes(const Message& m);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class Board {
+ public:
+  Board();
+  ~Board();
+
+  const std::string& root() const { return dir_.path(); }
+  // Host path of a path relative to the root ("OPUS/USER.BBS").
+  std::string Host(std::string_view rel) const;
+
+  void WriteFile(std::string_view rel, std::string_view bytes) const;
+  std::string ReadFile(std::string_view rel) const;
+  bool Exists(std::string_view rel) const;
+  void MakeDir(std::string_view rel) const;
+  void Remove(std::string_view rel) const;
+
+  // OPUS/USER.BBS from (name, privilege) pairs.
+  void SetUsers(const std::vector<std::pair<std::string, uint8_t>>& users) const;
+  // OPUS/SYSTEMnn.BBS (or file_name) for an area whose messages lie in
+  // OPUS/<dir>; the directory is made too.
+  void AddArea(int number, std::string_view dir, uint8_t privilege = 0xFE,
+               std::string_view file_name = {}) const;
+  // OPUS/<dir>/<number>.MSG
+  void AddMessage(std::string_view dir, int number, const Message& m) const;
+  // OPUS/<dir>/Dir.BBS
+  void SetDirBbs(std::string_view dir, std::string_view text) const;
+  // OPUS/LASTUSE<letter>.BBS as a user record of the given name.
+  void SetLastUser(char letter, std::string_view name_field) const;
+
+ private:
+  TempDir dir_;
+  std::string old_drive_;
+  bool had_drive_ = false;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments in a directory, stdin fed from input,
+// extra environment variables set (an empty value removes the variable).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string& input = {},
+                     const std::map<std::string, std::string>& env = {});
+
+// build/vl3, build/getvl3 and friends.
+std::string BuiltProgram(const std::string& name);
+
+}  // namespace testboard
