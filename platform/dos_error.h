@@ -5,25 +5,23 @@
 
 namespace dos {
 
-enum : uint16_t {
-  kOk = 0,
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kBadDrive = 15,
-  kNoMoreFiles = 18,
-  kReadPastEnd = 100,
-  kShortWrite = 101,
-  kFileNotOpen = 103,
-  kDiskWriteProtected = 150,
-  kDiskNotReady = 152,
-  kDiskSeekError = 156,
-  kDiskWriteFault = 159,
-  kDiskReadFault = 160,
-  kDiskFailure = 162,
-};
+inline constexpr uint16_t kOk = 0;
+inline constexpr uint16_t kFileNotFound = 2;
+inline constexpr uint16_t kPathNotFound = 3;
+inline constexpr uint16_t kTooManyOpenFiles = 4;
+inline constexpr uint16_t kAccessDenied = 5;
+inline constexpr uint16_t kInvalidHandle = 6;
+inline constexpr uint16_t kBadDrive = 15;
+inline constexpr uint16_t kNoMoreFiles = 18;
+inline constexpr uint16_t kReadPastEnd = 100;
+inline constexpr uint16_t kShortWrite = 101;
+inline constexpr uint16_t kFileNotOpen = 103;
+inline constexpr uint16_t kDiskWriteProtected = 150;
+inline constexpr uint16_t kDiskNotReady = 152;
+inline constexpr uint16_t kDiskSeekError = 156;
+inline constexpr uint16_t kDiskWriteFault = 159;
+inline constexpr uint16_t kDiskReadFault = 160;
+inline constexpr uint16_t kDiskFailure = 162;
 
 // Maps a POSIX errno value onto the nearest DOS code.
 uint16_t FromErrno(int err);

@@ -1,0 +1,19 @@
+#include "log/exit_logging.h"
+
+#include "log/activity_log.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+
+namespace actlog {
+
+std::string ExitMessage;
+bool GetMailLogActive = false;
+
+void GetMailExitHandler() {
+  // Deliberately does not re-register the handler it replaced: in a
+  // GETMAIL run of VL3 the shell's handler must not log a second entry.
+  if (GetMailLogActive) WriteLogEntry(kModeGetMail, rt::ExitCode, rt::ErrorAddress, ExitMessage);
+  con::WriteLine(ExitMessage);
+}
+
+}  // namespace actlog

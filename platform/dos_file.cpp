@@ -1,0 +1,226 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+
+namespace dos {
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    host_path_ = std::move(other.host_path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+uint16_t File::OpenWith(const std::string& dos_path, int flags, bool create) {
+  if (fd_ >= 0) Close();
+  std::string host;
+  uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
+  if (rc != kOk) return rc;
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // DOS cannot open a directory as a file.
+    ::close(fd);
+    return kAccessDenied;
+  }
+  fd_ = fd;
+  host_path_ = host;
+  return kOk;
+}
+
+uint16_t File::OpenRead(const std::string& dos_path) { return OpenWith(dos_path, O_RDONLY, false); }
+
+uint16_t File::OpenReadWrite(const std::string& dos_path) {
+  return OpenWith(dos_path, O_RDWR, false);
+}
+
+uint16_t File::Create(const std::string& dos_path) {
+  return OpenWith(dos_path, O_RDWR | O_CREAT | O_TRUNC, true);
+}
+
+uint16_t File::OpenAppend(const std::string& dos_path) {
+  // O_APPEND makes every write land at the end in one piece, so lines that
+  // two processes append at once never mix.
+  uint16_t rc = OpenWith(dos_path, O_RDWR | O_APPEND, false);
+  if (rc != kOk) return rc;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return FromErrno(errno);
+  off_t size = st.st_size;
+  off_t from = size > 128 ? size - 128 : 0;
+  char tail[128];
+  ssize_t got = pread(fd_, tail, static_cast<size_t>(size - from), from);
+  if (got < 0) return FromErrno(errno);
+  const void* mark = std::memchr(tail, 0x1A, static_cast<size_t>(got));
+  if (mark != nullptr) {
+    off_t cut = from + (static_cast<const char*>(mark) - tail);
+    if (ftruncate(fd_, cut) != 0) return FromErrno(errno);
+  }
+  return kOk;
+}
+
+uint16_t File::Read(void* buf, size_t n, size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return kFileNotOpen;
+  char* p = static_cast<char*>(buf);
+  while (*got < n) {
+    ssize_t r = ::read(fd_, p + *got, n - *got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? kDiskReadFault : FromErrno(errno);
+    }
+    if (r == 0) break;
+    *got += static_cast<size_t>(r);
+  }
+  return kOk;
+}
+
+uint16_t File::ReadExact(void* buf, size_t n) {
+  size_t got = 0;
+  uint16_t rc = Read(buf, n, &got);
+  if (rc != kOk) return rc;
+  return got == n ? kOk : kReadPastEnd;
+}
+
+uint16_t File::Write(const void* buf, size_t n) {
+  if (fd_ < 0) return kFileNotOpen;
+  const char* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? kDiskWriteFault : FromErrno(errno);
+    }
+    if (w == 0) return kShortWrite;
+    done += static_cast<size_t>(w);
+  }
+  return kOk;
+}
+
+uint16_t File::Seek(uint64_t pos) {
+  if (fd_ < 0) return kFileNotOpen;
+  if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return FromErrno(errno);
+  return kOk;
+}
+
+uint16_t File::Size(uint64_t* size) {
+  if (fd_ < 0) return kFileNotOpen;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return FromErrno(errno);
+  *size = static_cast<uint64_t>(st.st_size);
+  return kOk;
+}
+
+uint16_t File::ReadLine(std::string* line, size_t max) {
+  line->clear();
+  if (fd_ < 0) return kFileNotOpen;
+  off_t start = lseek(fd_, 0, SEEK_CUR);
+  if (start < 0) return FromErrno(errno);
+  char buf[512];
+  off_t consumed = 0;
+  bool any = false;
+  for (;;) {
+    size_t got = 0;
+    uint16_t rc = Read(buf, sizeof buf, &got);
+    if (rc != kOk) return rc;
+    if (got == 0) break;
+    any = true;
+    size_t i = 0;
+    for (; i < got; ++i) {
+      char c = buf[i];
+      if (c == '\r' || c == '\n' || c == 0x1A) break;
+      if (line->size() < max) line->push_back(c);
+    }
+    consumed += static_cast<off_t>(i);
+    if (i < got) {
+      char c = buf[i];
+      if (c == 0x1A) {
+        // The end-of-file mark: nothing after it is text.
+        lseek(fd_, start + consumed, SEEK_SET);
+        return (line->empty() && consumed == 0) ? kReadPastEnd : kOk;
+      }
+      consumed += 1;
+      if (c == '\r') {
+        if (i + 1 < got) {
+          if (buf[i + 1] == '\n') consumed += 1;
+        } else {
+          char next;
+          size_t g2 = 0;
+          if (Read(&next, 1, &g2) == kOk && g2 == 1 && next == '\n') consumed += 1;
+        }
+      }
+      break;
+    }
+  }
+  lseek(fd_, start + consumed, SEEK_SET);
+  return any ? kOk : kReadPastEnd;
+}
+
+uint16_t File::Truncate() {
+  if (fd_ < 0) return kFileNotOpen;
+  off_t pos = lseek(fd_, 0, SEEK_CUR);
+  if (pos < 0 || ftruncate(fd_, pos) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+uint16_t File::Flush() {
+  if (fd_ < 0) return kFileNotOpen;
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return FromErrno(errno);
+  return kOk;
+}
+
+uint16_t File::Close() {
+  if (fd_ < 0) return kFileNotOpen;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return FromErrno(errno);
+  return kOk;
+}
+
+uint16_t DeleteFile(const std::string& dos_path) {
+  std::string host;
+  uint16_t rc = ResolvePath(dos_path, &host);
+  if (rc != kOk) return rc;
+  if (unlink(host.c_str()) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+uint16_t RenameFile(const std::string& from, const std::string& to) {
+  std::string src, dst;
+  uint16_t rc = ResolvePath(from, &src);
+  if (rc != kOk) return rc;
+  rc = ResolveForCreate(to, &dst);
+  if (rc != kOk) return rc;
+  if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+bool Exists(const std::string& dos_path) {
+  std::string host;
+  return ResolvePath(dos_path, &host) == kOk;
+}
+
+}  // namespace dos

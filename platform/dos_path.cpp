@@ -1,0 +1,260 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string FoldString(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = Fold(c);
+  return out;
+}
+
+// A directory's names by their folded form.  A directory of thousands of
+// message files is listed once; the listing stays valid while the
+// directory's modification time is unchanged.
+struct Listing {
+  struct timespec mtime {};
+  std::unordered_map<std::string, std::string> by_folded;
+};
+
+struct DirKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const DirKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct DirKeyHash {
+  size_t operator()(const DirKey& k) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(k.ino) * 31 + static_cast<uint64_t>(k.dev));
+  }
+};
+
+std::unordered_map<DirKey, Listing, DirKeyHash>& Cache() {
+  static std::unordered_map<DirKey, Listing, DirKeyHash> cache;
+  return cache;
+}
+
+// The entry of dir whose name matches name ignoring case, or empty.
+std::string FindFolded(const std::string& dir, const std::string& name) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  DirKey key{st.st_dev, st.st_ino};
+  auto& cache = Cache();
+  auto it = cache.find(key);
+  if (it == cache.end() || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
+      it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+    Listing listing;
+    listing.mtime = st.st_mtim;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return {};
+    while (struct dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      // The first of several names that differ only in case wins, as
+      // the directory order gives them.
+      listing.by_folded.emplace(FoldString(n), n);
+    }
+    closedir(d);
+    if (cache.size() > 4096) cache.clear();
+    it = cache.insert_or_assign(key, std::move(listing)).first;
+  }
+  auto found = it->second.by_folded.find(FoldString(name));
+  return found == it->second.by_folded.end() ? std::string() : found->second;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string RealRoot(char drive) {
+  std::string root = DriveRoot(drive);
+  if (root.empty()) return root;
+  char real[4096];
+  return realpath(root.c_str(), real) != nullptr ? std::string(real) : root;
+}
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string CurrentHostDir() {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+bool Under(const std::string& path, const std::string& root) {
+  if (root.empty()) return false;
+  if (path == root) return true;
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
+// The mapped drive whose directory holds the current directory, or 0.
+char CurrentDrive(const std::string& cwd) {
+  char best = 0;
+  size_t best_len = 0;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string root = RealRoot(d);
+    if (Under(cwd, root) && root.size() >= best_len) {
+      best = d;
+      best_len = root.size();
+    }
+  }
+  return best;
+}
+
+// Splits a DOS or host path into the host directory it starts from and
+// its components.  Returns 0 or 15 (drive without a mapping).
+uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::string>* parts) {
+  std::string rest = dos_path;
+  bool had_backslash = rest.find('\\') != std::string::npos;
+  bool drive_given = rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0]);
+  if (drive_given) {
+    char drive = Fold(rest[0]);
+    std::string root = DriveRoot(drive);
+    if (root.empty()) return kBadDrive;
+    rest = rest.substr(2);
+    for (char& c : rest) if (c == '\\') c = '/';
+    if (!rest.empty() && rest[0] == '/') {
+      *base = root;
+    } else {
+      // Relative to the drive's current directory: the process's own
+      // when it lies on that drive, else the drive's root.
+      std::string cwd = CurrentHostDir();
+      *base = Under(cwd, RealRoot(drive)) ? cwd : root;
+    }
+  } else {
+    for (char& c : rest) if (c == '\\') c = '/';
+    if (!rest.empty() && rest[0] == '/') {
+      if (had_backslash) {
+        // \OPUS\USER: the root of the current drive.
+        char drive = CurrentDrive(CurrentHostDir());
+        *base = drive != 0 ? DriveRoot(drive) : "/";
+      } else {
+        *base = "/";
+      }
+    } else {
+      base->clear();  // relative to the current directory
+    }
+  }
+  parts->clear();
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find('/', i);
+    if (j == std::string::npos) j = rest.size();
+    std::string comp = rest.substr(i, j - i);
+    if (!comp.empty() && comp != ".") parts->push_back(comp);
+    i = j + 1;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+std::string DriveRoot(char drive) {
+  char name[] = "VL3_DRIVE_X";
+  name[10] = Fold(drive);
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == 0) return {};
+  std::string root = v;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+uint16_t ResolvePath(const std::string& dos_path, std::string* host_path) {
+  std::string cur;
+  std::vector<std::string> parts;
+  uint16_t rc = Split(dos_path, &cur, &parts);
+  if (rc != kOk) return rc;
+  if (parts.empty()) {
+    *host_path = cur.empty() ? "." : cur;
+    return dos_path.empty() ? kFileNotFound : kOk;
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string& comp = parts[k];
+    bool last = k + 1 == parts.size();
+    if (comp == "..") {
+      cur = cur.empty() ? ".." : JoinPath(cur, "..");
+      continue;
+    }
+    std::string exact = JoinPath(cur, comp);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+      cur = exact;
+    } else {
+      std::string found = FindFolded(cur, comp);
+      if (found.empty()) {
+        std::string guess = exact;
+        for (size_t m = k + 1; m < parts.size(); ++m) guess = JoinPath(guess, parts[m]);
+        *host_path = guess;
+        return last ? kFileNotFound : kPathNotFound;
+      }
+      cur = JoinPath(cur, found);
+    }
+  }
+  *host_path = cur;
+  return kOk;
+}
+
+uint16_t ResolveForCreate(const std::string& dos_path, std::string* host_path) {
+  uint16_t rc = ResolvePath(dos_path, host_path);
+  if (rc == kFileNotFound) return kOk;
+  return rc;
+}
+
+std::string ToDosView(const std::string& host_path) {
+  char best = 0;
+  std::string best_root;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string r = RealRoot(d);
+    if (r.empty()) continue;
+    if (Under(host_path, r) && r.size() >= best_root.size()) {
+      best = d;
+      best_root = r;
+    }
+  }
+  if (best == 0) return host_path;
+  std::string rest = host_path.substr(best_root == "/" ? 0 : best_root.size());
+  for (char& c : rest) if (c == '/') c = '\\';
+  if (rest.empty()) rest = "\\";
+  return std::string(1, best) + ":" + rest;
+}
+
+void ClearPathCache() { Cache().clear(); }
+
+bool WildcardMatch(const std::string& pattern, const std::string& name) {
+  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace dos

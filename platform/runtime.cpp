@@ -1,0 +1,135 @@
+#include "platform/runtime.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+
+namespace rt {
+
+uint8_t ExitCode = 0;
+ErrorAddr ErrorAddress;
+
+namespace {
+
+ExitHandler current_handler = nullptr;
+EndHooks end_hooks;
+volatile sig_atomic_t break_pending = 0;
+bool in_break = false;
+
+void OnBreakSignal(int) { break_pending = 1; }
+
+void InstallBreakSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnBreakSignal;
+  sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a key read blocked in read() must wake up and see it.
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A closed standard output shows up as a failed write, not a dead process.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteEndText(const std::string& text) {
+  if (end_hooks.write_text != nullptr) end_hooks.write_text(text);
+}
+
+// Runs the handlers newest first.  Each is called with none registered;
+// if it fails (a run-time error inside a handler) the failure's code
+// stands and the chain goes on only with what the handler re-registered.
+void RunExitHandlers() {
+  for (int guard = 0; guard < 64; ++guard) {
+    ExitHandler h = current_handler;
+    if (h == nullptr) return;
+    current_handler = nullptr;
+    try {
+      h();
+    } catch (const ProgramEnd&) {
+    }
+  }
+}
+
+}  // namespace
+
+ExitHandler SetExitHandler(ExitHandler h) {
+  ExitHandler old = current_handler;
+  current_handler = h;
+  return old;
+}
+
+ExitHandler CurrentExitHandler() { return current_handler; }
+
+void EndProgram(int code) {
+  ExitCode = static_cast<uint8_t>(code);
+  throw ProgramEnd{code};
+}
+
+void RunError(uint16_t code, uint16_t site) {
+  ErrorAddress.segment = static_cast<uint16_t>(site >> 8);
+  ErrorAddress.offset = site;
+  ErrorAddress.set = true;
+  EndProgram(code & 0xFF);
+}
+
+bool BreakPending() { return break_pending != 0; }
+
+void RequestBreak() { break_pending = 1; }
+
+void CheckBreak() {
+  if (break_pending == 0 || in_break) return;
+  break_pending = 0;
+  in_break = true;
+  WriteEndText("^C\r\n");
+  in_break = false;
+  EndProgram(255);
+}
+
+std::string RuntimeErrorText() {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Runtime error %03u at %04X:%04X.", ExitCode,
+                ErrorAddress.segment, ErrorAddress.offset);
+  return buf;
+}
+
+void SetEndHooks(const EndHooks& hooks) { end_hooks = hooks; }
+
+int RunProgram(void (*body)()) {
+  InstallBreakSignals();
+  try {
+    body();
+    ExitCode = 0;
+  } catch (const ProgramEnd&) {
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the classic heap-overflow run-time error.
+    ErrorAddress = ErrorAddr{0x9, 0x901, true};
+    ExitCode = 203;
+  }
+  // A break that arrives while the handlers run is not acted on again.
+  break_pending = 0;
+  in_break = true;
+  RunExitHandlers();
+  if (ErrorAddress.set) {
+    std::string text = RuntimeErrorText();
+    WriteEndText(text + "\r\n");
+    std::fflush(stdout);
+    std::string line = text + "\n";
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+  }
+  if (end_hooks.finish != nullptr) end_hooks.finish();
+  std::fflush(stdout);
+  return ExitCode;
+}
+
+void ResetForTest() {
+  current_handler = nullptr;
+  ExitCode = 0;
+  ErrorAddress = ErrorAddr{};
+  break_pending = 0;
+  in_break = false;
+}
+
+}  // namespace rt

@@ -1,0 +1,138 @@
+#include "shell/shell.h"
+
+#include "config/config_block.h"
+#include "log/activity_log.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_path.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+
+namespace shell {
+
+uint8_t RunMode = actlog::kModeNone;
+std::string AbortMessage;
+
+namespace {
+
+rt::ExitHandler previous_handler = nullptr;
+
+void CentredCredit(int row, int colour, const std::string& text) {
+  int column = 62 + (12 - static_cast<int>(text.size())) / 2;
+  WriteAt(column, row, colour, text);
+}
+
+}  // namespace
+
+void WriteAt(int column, int row, int colour, std::string_view text) {
+  con::SetForeground(colour);
+  con::MoveCursor(column, row);
+  con::Write(text);
+}
+
+void Abort(const std::string& message) {
+  // Line feed before carriage return: the message starts at column 1 of
+  // the next row whatever the column was.
+  con::Write("\n\r");
+  con::Write(message);
+  con::Write("\n\r");
+  con::Write(config::Config.ProgramTitle.Get());
+  con::Write(" ABORTED\r\n");
+  AbortMessage = message.substr(0, 255);
+  rt::EndProgram(0);
+}
+
+std::string CommandWord(const std::string& arg) {
+  std::string word = arg.substr(0, 8);
+  for (char& c : word)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return word;
+}
+
+void ShowLogo() {
+  con::ClearWindow();
+  con::SetForeground(15);
+  WriteAt(75, 2, 15, "\xDA");
+  con::Write("\xC4\xC4\xC4\xBF");
+  for (int row = 3; row <= 14; ++row) {
+    WriteAt(75, row, 15, "\xB3");
+    WriteAt(79, row, 15, "\xB3");
+  }
+  WriteAt(75, 15, 15, "\xC0");
+  con::Write("\xC4\xC4\xC4\xD9");
+  std::string title = config::Config.ProgramTitle.Get();
+  for (size_t i = 1; i <= title.size(); ++i)
+    WriteAt(77, static_cast<int>(i) + 3, 11, std::string_view(&title[i - 1], 1));
+  const std::string rule(12, '\xC4');
+  WriteAt(62, 7, 15, rule);
+  WriteAt(62, 9, 15, rule);
+  CentredCredit(3, 13, "Mail Waiting");
+  CentredCredit(4, 13, "Indexer");
+  CentredCredit(12, 10, "for Opus");
+  CentredCredit(13, 10, "bulletin");
+  CentredCredit(14, 10, "boards");
+}
+
+void ShowUsage() {
+  con::SetDirectOutput(false);
+  WriteAt(4, 4, 15, "- Compile   Creates Message base indexes");
+  WriteAt(4, 5, 15, "- Update    Refreshes Message base Indexes");
+  WriteAt(4, 6, 15, "- Install   Configure VELLOTAR options");
+  WriteAt(2, 8, 14, "VL3 [Compile] [Update] [Install] [InstallB] [Getmail] [TaskNo]");
+  WriteAt(4, 10, 15, "- InstallB  Configure Vellotar options. Use BIOS");
+  WriteAt(4, 11, 15, "- Getmail   Get Current Mail waiting");
+  WriteAt(4, 12, 15, "- TaskNo    Optional Task Number Support");
+}
+
+void MainExitHandler() {
+  rt::SetExitHandler(previous_handler);
+  if (config::Config.ActivateLog != 0)
+    actlog::WriteLogEntry(RunMode, rt::ExitCode, rt::ErrorAddress, AbortMessage);
+}
+
+std::string FindCompanionProgram() {
+  dos::SearchRec rec;
+  if (dos::FindFirstEntry("Getvl3.exe", 0, &rec) == 0) return rec.name;
+  std::string host;
+  if (dos::ResolvePath("getvl3", &host) == 0) return host;
+  std::string self = dos::Arg(0);
+  size_t slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/getvl3";
+}
+
+void MainSequence(const Commands& commands) {
+  previous_handler = rt::SetExitHandler(MainExitHandler);
+  std::string word = CommandWord(dos::Arg(1));
+  if (word == "INSTALLB") {
+    con::SetDirectOutput(false);
+    word = "INSTALL";
+  }
+  if (word == "INSTALL") {
+    RunMode = actlog::kModeGetMail;
+    if (commands.config_editor != nullptr) commands.config_editor();
+    // The companion's outcome is not examined; it also runs when the
+    // editor was left without saving.
+    dos::RunChild(FindCompanionProgram(), "Install");
+    con::ClearWindow();
+    rt::EndProgram(0);
+  }
+  if (config::Config.DirectScreenWrite == 0) con::SetDirectOutput(false);
+  bool get_mail = word == "GETMAIL";
+  if (!get_mail) {
+    ShowLogo();
+    if (commands.init_indexer != nullptr) commands.init_indexer();
+  }
+  if (word == "UPDATE") {
+    if (commands.update != nullptr) commands.update();
+  } else if (word == "COMPILE") {
+    if (commands.compile != nullptr) commands.compile();
+  } else if (get_mail) {
+    if (commands.get_mail != nullptr) commands.get_mail();
+  } else {
+    ShowUsage();
+  }
+  if (!get_mail) con::MoveCursor(1, 16);
+  rt::EndProgram(0);
+}
+
+}  // namespace shell
