@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/program_block.h"
+
 namespace testboard {
 
 namespace fs = std::filesystem;
@@ -231,6 +233,70 @@ std::string BuiltProgram(const std::string& name) {
   if (!dir) dir = VL3_BUILD_DIR;
 #endif
   return std::string(dir ? dir : "build") + "/" + name;
+}
+
+std::string CopyProgram(const std::string& name, const std::string& dir) {
+  std::string to = dir + "/" + name;
+  fs::copy_file(BuiltProgram(name), to, fs::copy_options::overwrite_existing);
+  return to;
+}
+
+void PatchBlock(const std::string& program, const std::string& section, size_t offset,
+                std::string_view bytes) {
+  size_t size = section == ".vl3cfg" ? 1831 : 175;
+  uint64_t at = 0;
+  if (dos::FindProgramBlock(program, section, size, &at) != 0)
+    throw std::runtime_error("no block " + section + " in " + program);
+  if (offset + bytes.size() > size) throw std::runtime_error("patch outside the block");
+  std::fstream f(program, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(at + offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot patch " + program);
+}
+
+std::string ScreenDump::Text(int column, int row, int count) const {
+  std::string out;
+  if (!ok || row < 1 || row > 25) return out;
+  for (int c = column; c < column + count && c <= 80; ++c)
+    if (c >= 1) out += cells[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)];
+  return out;
+}
+
+uint8_t ScreenDump::Attr(int column, int row) const {
+  if (!ok || row < 1 || row > 25 || column < 1 || column > 80) return 0;
+  return attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+}
+
+ScreenDump ReadScreenDump(const std::string& path) {
+  ScreenDump d;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return d;
+  std::string line;
+  for (int r = 0; r < 25; ++r) {
+    if (!std::getline(in, line)) return d;
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < line.size();) {
+      unsigned char c = static_cast<unsigned char>(line[i]);
+      size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      cells.push_back(line.substr(i, len));
+      i += len;
+    }
+    cells.resize(80, " ");
+    d.cells.push_back(cells);
+  }
+  for (int r = 0; r < 25; ++r) {
+    if (!std::getline(in, line) || line.size() < 160) return d;
+    std::vector<uint8_t> attrs;
+    for (int c = 0; c < 80; ++c)
+      attrs.push_back(static_cast<uint8_t>(std::stoi(line.substr(static_cast<size_t>(c) * 2, 2), nullptr, 16)));
+    d.attrs.push_back(attrs);
+  }
+  while (std::getline(in, line)) {
+    if (line.rfind("cursor ", 0) == 0) sscanf(line.c_str(), "cursor %d %d", &d.cursor_column, &d.cursor_row);
+    if (line.rfind("beeps ", 0) == 0) sscanf(line.c_str(), "beeps %d", &d.beeps);
+  }
+  d.ok = true;
+  return d;
 }
 
 }  // namespace testboard

@@ -99,4 +99,28 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // build/vl3, build/getvl3 and friends.
 std::string BuiltProgram(const std::string& name);
 
+// Copies build/<name> into dir (mode kept) and returns the copy's path.
+std::string CopyProgram(const std::string& name, const std::string& dir);
+
+// Overwrites bytes of a program file's configuration block (section
+// ".vl3cfg" or ".getvl3cfg") at offset within the block.
+void PatchBlock(const std::string& program, const std::string& section, size_t offset,
+                std::string_view bytes);
+
+// A screen written by VL3_SCREEN_DUMP: glyphs (one UTF-8 string per
+// cell), attributes, cursor and beep count.
+struct ScreenDump {
+  std::vector<std::vector<std::string>> cells;  // [row 0..24][column 0..79]
+  std::vector<std::vector<uint8_t>> attrs;
+  int cursor_column = 0;
+  int cursor_row = 0;
+  int beeps = 0;
+  bool ok = false;
+
+  // Text of row (1-based) from column (1-based), count cells.
+  std::string Text(int column, int row, int count) const;
+  uint8_t Attr(int column, int row) const;
+};
+ScreenDump ReadScreenDump(const std::string& path);
+
 }  // namespace testboard
