@@ -1,7 +1,90 @@
 #include "getmail/get_mail.h"
 
+#include "getmail/caller_lookup.h"
+#include "getmail/mail_report.h"
+#include "getmail/task.h"
+#include "log/exit_logging.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
 namespace getmail {
 
-void GetMailEntry(const Settings&, void (*)()) {}
+namespace {
+
+std::string saved_directory;
+
+// Set while a report is owed: the display files the exit handler empties.
+struct PendingReport {
+  bool pending = false;
+  std::string list_path;
+  std::string text_path;
+} pending_report;
+
+bool IsAbsolute(const std::string& path) {
+  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+// The report enters area directories; a relative OutputPath must still
+// name the files of the start directory when the run ends on the way.
+std::string Anchored(const std::string& path) {
+  if (IsAbsolute(path) || saved_directory.empty()) return path;
+  std::string dir = saved_directory;
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir + path;
+}
+
+void EmptyIfPresent(const std::string& path) {
+  if (path.empty() || !dos::Exists(path)) return;
+  // Best effort: this runs while the program ends and must not fail again.
+  dos::File f;
+  if (f.Create(path) == 0) f.Close();
+}
+
+CallerMail caller;
+
+void RunFlow(const Settings& s, const std::string& task_parameter) {
+  saved_directory = dos::GetCurrentDir();
+  const char letter = TaskLetter(task_parameter);
+  const std::string suffix = TaskSuffix(letter);
+  pending_report.list_path = Anchored(MailListPath(s.OutputPath, suffix));
+  pending_report.text_path = Anchored(MessageTextPath(s.OutputPath, suffix));
+  pending_report.pending = true;
+
+  caller = CallerMail{};
+  FindCaller(letter, &caller);
+  const bool has_mail = LookUpCallerMail(s.OutputPath, &caller);
+  WriteReport(has_mail, s, suffix, &caller);
+  pending_report.pending = false;
+
+  rt::Strict(dos::ChangeDir(saved_directory), 0x440);
+}
+
+}  // namespace
+
+void ReportExitHandler() {
+  if (pending_report.pending) {
+    pending_report.pending = false;
+    EmptyIfPresent(pending_report.list_path);
+    EmptyIfPresent(pending_report.text_path);
+  }
+  actlog::GetMailExitHandler();
+}
+
+const std::string& SavedDirectory() { return saved_directory; }
+bool ReportPending() { return pending_report.pending; }
+
+void GetMailEntry(const Settings& settings, void (*install_hand_off)()) {
+  actlog::ExitMessage.clear();
+  pending_report = PendingReport{};
+  actlog::GetMailLogActive = settings.ActivateLog != 0;
+  rt::SetExitHandler(ReportExitHandler);
+  const std::string task_parameter = TaskParameterFromCommandLine();
+  if (task_parameter == "INSTALL") {
+    if (install_hand_off) install_hand_off();
+    rt::EndProgram(0);
+  }
+  RunFlow(settings, task_parameter);
+}
 
 }  // namespace getmail

@@ -30,4 +30,16 @@ struct Settings {
 // companion install), after which the program ends with exit code 0.
 void GetMailEntry(const Settings& settings, void (*install_hand_off)());
 
+// The get-mail exit handler.  When a report run ends without a fresh
+// report (a failure ending, a damaged index, a run-time error or Ctrl-Break
+// on the way), it first empties this task's display files where they
+// exist, so the board never shows a caller the list and texts of the one
+// before.  Then the log entry and the exit message; it does not hand on.
+void ReportExitHandler();
+
+// The directory that was current when the flow began (kept whole), and
+// whether the run still owes a fresh report (for tests).
+const std::string& SavedDirectory();
+bool ReportPending();
+
 }  // namespace getmail

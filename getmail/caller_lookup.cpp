@@ -1,0 +1,127 @@
+#include "getmail/caller_lookup.h"
+
+#include <cstring>
+
+#include "getmail/task.h"
+#include "log/exit_logging.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace getmail {
+
+namespace {
+
+constexpr const char* kUserIndexFile = "\\VL3_USER.BBS";
+constexpr const char* kDataIndexFile = "\\VL3_DATA.BBS";
+
+[[noreturn]] void EndWithMessage(const std::string& message) {
+  actlog::ExitMessage = message;
+  rt::EndProgram(0);
+}
+
+bool KeyMatches(const UserIndexRecord& r, const std::string& name) {
+  return r.UserKey.Length() == name.size() &&
+         std::memcmp(r.UserKey.chars, name.data(), name.size()) == 0;
+}
+
+bool EntriesWithinLimits(const MailRecord& m) {
+  if (m.MsgCount < 0 || m.MsgCount > kMaxEntries) return false;
+  for (int k = 0; k < m.MsgCount; ++k)
+    if (m.AreaNos[k] > kMaxArea) return false;
+  return true;
+}
+
+}  // namespace
+
+void FindCaller(char task_letter, CallerMail* caller) {
+  const std::string name = LastCallerFileName(task_letter);
+  caller->CallerName.clear();
+  dos::File f;
+  if (f.OpenRead(name) != 0) EndWithMessage(name + "  -  File Not Found");
+  char buf[180];
+  std::memset(buf, 0, sizeof buf);
+  size_t got = 0;
+  rt::Strict(f.Read(buf, sizeof buf, &got), 0x400);
+  caller->CallerName.assign(buf, kCallerNameSize);
+  con::Write(caller->CallerName);
+  con::Write("  ");
+  f.Close();
+}
+
+LookupStatus LookUpUser(const std::string& output_path, CallerMail* caller) {
+  caller->UserNo = 0;
+  caller->RecNo = 0;
+  dos::File f;
+  if (f.OpenRead(output_path + kUserIndexFile) != 0) return LookupStatus::kMissing;
+  // A short last record is no record: the file ends before it.
+  UserIndexRecord r;
+  for (;;) {
+    const uint16_t rc = f.ReadExact(&r, sizeof r);
+    if (rc == dos::kReadPastEnd) break;
+    rt::Strict(rc, 0x405);
+    if (KeyMatches(r, caller->CallerName)) {
+      caller->UserNo = r.UserNo;
+      caller->RecNo = r.RecNo;
+      break;
+    }
+  }
+  f.Close();
+  return caller->UserNo > 0 ? LookupStatus::kFound : LookupStatus::kNotFound;
+}
+
+LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
+  dos::File f;
+  if (f.OpenRead(output_path + kDataIndexFile) != 0) return LoadStatus::kMissing;
+  for (auto& p : caller->AreaPaths) p.clear();
+  // A short last record is no record; an index without its end record is
+  // damaged, not a reason to read on past the file.
+  uint64_t size = 0;
+  rt::Strict(f.Size(&size), 0x401);
+  const uint64_t records = size / kDataRecordSize;
+  int64_t end_record = -1;
+  AreaRecord a;
+  for (uint64_t i = 0; i < records; ++i) {
+    rt::Strict(f.ReadExact(&a, sizeof a), 0x402);
+    if (a.AreaNo >= 1 && a.AreaNo <= kMaxArea) caller->AreaPaths[a.AreaNo] = a.MsgPath.Get();
+    if (a.HighMsg == kEndMark) {
+      end_record = static_cast<int64_t>(i);
+      break;
+    }
+  }
+  if (end_record < 0 || caller->RecNo <= end_record ||
+      static_cast<uint64_t>(caller->RecNo) >= records) {
+    f.Close();
+    return LoadStatus::kDamaged;
+  }
+  rt::Strict(f.Seek(static_cast<uint64_t>(caller->RecNo) * kDataRecordSize), 0x403);
+  rt::Strict(f.ReadExact(&caller->Mail, sizeof caller->Mail), 0x404);
+  f.Close();
+  if (caller->Mail.UserNo != caller->UserNo || !EntriesWithinLimits(caller->Mail))
+    return LoadStatus::kDamaged;
+  return LoadStatus::kLoaded;
+}
+
+bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
+  bool found_shown = false;
+  for (int attempt = 0;; ++attempt) {
+    LookupStatus found = LookUpUser(output_path, caller);
+    if (found == LookupStatus::kMissing) EndWithMessage("Data Files Missing");
+    if (found == LookupStatus::kNotFound) {
+      if (!found_shown) con::WriteLine("NOT Found");
+      return false;
+    }
+    if (!found_shown) con::WriteLine("Found");
+    found_shown = true;
+    LoadStatus loaded = LoadDataIndex(output_path, caller);
+    if (loaded == LoadStatus::kLoaded) return true;
+    if (loaded == LoadStatus::kMissing) {
+      con::WriteLine("Data File Missing");
+      rt::EndProgram(99);
+    }
+    if (attempt == 1) EndWithMessage("Data Files Damaged - Compile again");
+  }
+}
+
+}  // namespace getmail

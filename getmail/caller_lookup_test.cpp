@@ -1,0 +1,250 @@
+#include "getmail/caller_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "log/exit_logging.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/runtime.h"
+#include "tests/testlib/board.h"
+
+namespace getmail {
+namespace {
+
+std::string Int16(int v) {
+  std::string s(2, '\0');
+  s[0] = static_cast<char>(v & 0xFF);
+  s[1] = static_cast<char>((v >> 8) & 0xFF);
+  return s;
+}
+
+std::string UserIndex(int user_no, int rec_no, const std::string& key, int key_length = 12) {
+  return Int16(user_no) + Int16(rec_no) + static_cast<char>(key_length) + testboard::NameField(key, 12);
+}
+
+std::string AreaRec(int high, const std::string& path, int area_no) {
+  std::string r(154, '\x55');  // bytes without meaning hold noise
+  r.replace(0, 2, Int16(high));
+  r.replace(2, 2, Int16(0));
+  r[4] = static_cast<char>(path.size());
+  r.replace(5, path.size(), path);
+  r.replace(54, 2, Int16(area_no));
+  return r;
+}
+
+std::string MailRec(int user_no, int count, const std::vector<std::pair<int, int>>& entries) {
+  std::string r(154, '\0');
+  r.replace(0, 2, Int16(user_no));
+  r.replace(2, 2, Int16(count));
+  for (size_t k = 0; k < entries.size(); ++k) {
+    r[4 + k] = static_cast<char>(entries[k].first);
+    r.replace(54 + 2 * k, 2, Int16(entries[k].second));
+  }
+  return r;
+}
+
+// Two areas, the end record, mail records for users 1 and 3.
+std::string GoodData() {
+  return AreaRec(20, "C:\\OPUS\\AREA5", 5) + AreaRec(9, "C:\\OPUS\\AREA99", 99) +
+         AreaRec(9999, "C:\\OPUS\\AREA99", 99) + MailRec(1, 2, {{5, 12}, {99, 9999 + 3}}) +
+         MailRec(3, 1, {{5, 7}});
+}
+
+const std::string kJoe = "Joseph Smith";  // exactly 12 characters
+
+class CallerLookupTest : public ::testing::Test {
+ protected:
+  testboard::Board board;
+  std::filesystem::path start_dir = std::filesystem::current_path();
+  CallerMail caller;
+
+  void SetUp() override {
+    rt::ResetForTest();
+    con::ResetForTest();
+    actlog::ExitMessage.clear();
+    std::filesystem::current_path(board.Host("OPUS"));
+  }
+  void TearDown() override { std::filesystem::current_path(start_dir); }
+
+  void Files(const std::string& users, const std::string& data) {
+    board.WriteFile("OPUS/VL3_USER.BBS", users);
+    board.WriteFile("OPUS/VL3_Data.BBS", data);
+    dos::ClearPathCache();
+  }
+  // Runs f and returns the exit code it ended with, or -1 when it returned.
+  template <typename F>
+  int Ending(F f) {
+    try {
+      f();
+    } catch (const rt::ProgramEnd& e) {
+      return e.code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CallerLookupTest, FindCallerTakesTwelveRawBytes) {
+  board.SetLastUser('R', std::string("Al\0xyz", 6));
+  dos::ClearPathCache();
+  FindCaller('R', &caller);
+  EXPECT_EQ(caller.CallerName, std::string("Al\0xyz\0\0\0\0\0\0", 12));
+
+  board.SetLastUser('2', kJoe + " Jr");
+  dos::ClearPathCache();
+  con::ResetForTest();
+  FindCaller('2', &caller);
+  EXPECT_EQ(caller.CallerName, kJoe);
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 15), kJoe + "   ");
+  EXPECT_EQ(con::ScreenCursorColumn(), 15);
+
+  board.WriteFile("OPUS/LASTUSE3.BBS", "Bob");  // shorter than a name key
+  dos::ClearPathCache();
+  FindCaller('3', &caller);
+  EXPECT_EQ(caller.CallerName, std::string("Bob\0\0\0\0\0\0\0\0\0", 12));
+}
+
+TEST_F(CallerLookupTest, MissingLastCallerFileEndsWithItsName) {
+  EXPECT_EQ(Ending([&] { FindCaller('1', &caller); }), 0);
+  EXPECT_EQ(actlog::ExitMessage, "LASTUSE1.BBS  -  File Not Found");
+}
+
+TEST_F(CallerLookupTest, UserIndexMatchesAllTwelveBytes) {
+  struct Case {
+    const char* what;
+    std::string users;
+    std::string name;
+    LookupStatus status;
+    int user_no, rec_no;
+  };
+  const std::string al = testboard::NameField("Al", 12);
+  const Case cases[] = {
+      {"exact", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4},
+      {"case differs", UserIndex(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0},
+      {"bytes after the NUL count", UserIndex(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kNotFound, 0, 0},
+      {"short name with NULs", UserIndex(1, 3, "Al"), al, LookupStatus::kFound, 1, 3},
+      {"first of two wins", UserIndex(4, 5, kJoe) + UserIndex(6, 7, kJoe), kJoe, LookupStatus::kFound, 4, 5},
+      {"key length byte counts", UserIndex(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0},
+      {"empty index", "", kJoe, LookupStatus::kNotFound, 0, 0},
+      {"short last record", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe).substr(0, 16), kJoe,
+       LookupStatus::kNotFound, 0, 0},
+      {"matching record with UserNo 0", UserIndex(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files(c.users, GoodData());
+    caller.CallerName = c.name;
+    EXPECT_EQ(LookUpUser("C:\\OPUS", &caller), c.status);
+    EXPECT_EQ(caller.UserNo, c.user_no);
+    EXPECT_EQ(caller.RecNo, c.rec_no);
+  }
+  board.Remove("OPUS/VL3_USER.BBS");
+  dos::ClearPathCache();
+  EXPECT_EQ(LookUpUser("C:\\OPUS", &caller), LookupStatus::kMissing);
+}
+
+TEST_F(CallerLookupTest, LoadsAreaPathsAndTheCallersRecord) {
+  // An area record with a number outside 1..99 is ignored.
+  Files("", AreaRec(1, "C:\\BAD", 100) + AreaRec(1, "C:\\BAD0", 0) + GoodData());
+  caller.UserNo = 3;
+  caller.RecNo = 6;
+  caller.AreaPaths[7] = "stale";
+  ASSERT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
+  EXPECT_EQ(caller.AreaPaths[5], "C:\\OPUS\\AREA5");
+  EXPECT_EQ(caller.AreaPaths[99], "C:\\OPUS\\AREA99");
+  EXPECT_EQ(caller.AreaPaths[7], "");
+  EXPECT_EQ(caller.AreaPaths[0], "");
+  EXPECT_EQ(caller.Mail.MsgCount, 1);
+  EXPECT_EQ(caller.Mail.AreaNos[0], 5);
+  EXPECT_EQ(caller.Mail.MsgNos[0], 7);
+
+  // A path length byte above 40 is clamped to the field.
+  std::string wide = AreaRec(1, std::string(40, 'p'), 8);
+  wide[4] = static_cast<char>(200);
+  Files("", wide + AreaRec(9999, "x", 8) + MailRec(1, 0, {}));
+  caller.UserNo = 1;
+  caller.RecNo = 2;
+  ASSERT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
+  EXPECT_EQ(caller.AreaPaths[8], "x");
+  EXPECT_EQ(caller.Mail.MsgCount, 0);
+}
+
+TEST_F(CallerLookupTest, DamagedDataIndex) {
+  struct Case {
+    const char* what;
+    std::string data;
+    int user_no, rec_no;
+  };
+  const std::string areas = AreaRec(20, "C:\\OPUS\\AREA5", 5) + AreaRec(9999, "C:\\OPUS\\AREA5", 5);
+  const Case cases[] = {
+      {"no end record", AreaRec(20, "C:\\OPUS\\AREA5", 5) + MailRec(1, 1, {{5, 1}}), 1, 1},
+      {"RecNo at the end record", areas + MailRec(1, 1, {{5, 1}}), 1, 1},
+      {"RecNo at an area record", areas + MailRec(1, 1, {{5, 1}}), 20, 0},
+      {"RecNo past the file", areas + MailRec(1, 1, {{5, 1}}), 1, 3},
+      {"RecNo in a short last record", areas + MailRec(1, 1, {{5, 1}}).substr(0, 100), 1, 2},
+      {"negative RecNo", areas + MailRec(1, 1, {{5, 1}}), 1, -1},
+      {"record of another user", areas + MailRec(2, 1, {{5, 1}}), 1, 2},
+      {"MsgCount above 50", areas + MailRec(1, 51, {{5, 1}}), 1, 2},
+      {"negative MsgCount", areas + MailRec(1, -1, {{5, 1}}), 1, 2},
+      {"area number above 99", areas + MailRec(1, 2, {{5, 1}, {100, 2}}), 1, 2},
+      {"empty file", "", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files("", c.data);
+    caller.UserNo = static_cast<int16_t>(c.user_no);
+    caller.RecNo = static_cast<int16_t>(c.rec_no);
+    EXPECT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kDamaged);
+  }
+  // Entries beyond MsgCount carry no meaning.
+  Files("", areas + MailRec(1, 1, {{5, 1}, {200, 2}}));
+  caller.UserNo = 1;
+  caller.RecNo = 2;
+  EXPECT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
+}
+
+TEST_F(CallerLookupTest, EndingsOfTheLookup) {
+  caller.CallerName = kJoe;
+  // Found.
+  Files(UserIndex(3, 4, kJoe), GoodData());
+  EXPECT_EQ(Ending([&] { EXPECT_TRUE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "Found ");
+  EXPECT_EQ(caller.Mail.UserNo, 3);
+
+  // Not in the index.
+  con::ResetForTest();
+  Files(UserIndex(3, 4, "Somebody"), GoodData());
+  EXPECT_EQ(Ending([&] { EXPECT_FALSE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 10), "NOT Found ");
+  EXPECT_EQ(con::ScreenCursorRow(), 2);
+
+  // User index missing.
+  board.Remove("OPUS/VL3_USER.BBS");
+  dos::ClearPathCache();
+  EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 0);
+  EXPECT_EQ(actlog::ExitMessage, "Data Files Missing");
+
+  // Data index missing after a found caller.
+  actlog::ExitMessage.clear();
+  con::ResetForTest();
+  board.WriteFile("OPUS/VL3_USER.BBS", UserIndex(3, 4, kJoe));
+  board.Remove("OPUS/VL3_Data.BBS");
+  dos::ClearPathCache();
+  EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 99);
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "Found ");
+  EXPECT_EQ(con::ScreenRow(2).substr(0, 18), "Data File Missing ");
+  EXPECT_EQ(actlog::ExitMessage, "");
+
+  // Damaged, also when read once more.
+  con::ResetForTest();
+  Files(UserIndex(2, 4, kJoe), GoodData());
+  EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 0);
+  EXPECT_EQ(actlog::ExitMessage, "Data Files Damaged - Compile again");
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "Found ");
+  EXPECT_EQ(con::ScreenRow(2).substr(0, 6), std::string(6, ' '));
+}
+
+}  // namespace
+}  // namespace getmail

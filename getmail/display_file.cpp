@@ -1,0 +1,41 @@
+#include "getmail/display_file.h"
+
+#include "platform/runtime.h"
+
+namespace getmail {
+
+namespace {
+constexpr size_t kBlock = 8192;
+}
+
+void DisplayFile::Create(const std::string& path, uint16_t site) {
+  site_ = site;
+  pending_.clear();
+  rt::Strict(file_.Create(path), site);
+}
+
+void DisplayFile::OpenAppend(const std::string& path, uint16_t site) {
+  site_ = site;
+  pending_.clear();
+  rt::Strict(file_.OpenAppend(path), site);
+}
+
+void DisplayFile::Write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= kBlock) Flush();
+}
+
+void DisplayFile::WriteNumber(long n) { Write(std::to_string(n)); }
+
+void DisplayFile::Flush() {
+  if (pending_.empty()) return;
+  rt::Strict(file_.Write(pending_.data(), pending_.size()), site_ + 1);
+  pending_.clear();
+}
+
+void DisplayFile::Close() {
+  Flush();
+  rt::Strict(file_.Close(), site_ + 2);
+}
+
+}  // namespace getmail

@@ -1,0 +1,34 @@
+// A display file being written for the board.  Output is gathered and
+// written in blocks; every failure to create, open, write or close takes
+// the run-time error path with the caller's site number.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+namespace getmail {
+
+class DisplayFile {
+ public:
+  DisplayFile() = default;
+  DisplayFile(const DisplayFile&) = delete;
+  DisplayFile& operator=(const DisplayFile&) = delete;
+
+  void Create(const std::string& path, uint16_t site);
+  // Cuts the file at a byte 26 among its last 128 bytes first.
+  void OpenAppend(const std::string& path, uint16_t site);
+  void Write(std::string_view bytes);
+  void WriteNumber(long n);
+  void Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+ private:
+  void Flush();
+  dos::File file_;
+  std::string pending_;
+  uint16_t site_ = 0;
+};
+
+}  // namespace getmail

@@ -1,0 +1,211 @@
+#include "getmail/mail_report.h"
+
+#include "getmail/display_codes.h"
+#include "getmail/display_file.h"
+#include "getmail/message_reader.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace getmail {
+
+namespace {
+
+constexpr size_t kCopyBlock = 512;
+constexpr size_t kDescriptionLine = 80;
+constexpr size_t kDescriptionMax = 60;
+
+std::string CreateName(const std::string& output_path, const std::string& suffix) {
+  return output_path + "\\Vlist" + suffix + ".bbs";
+}
+
+// The mail or no-mail screen at the head of the mail-list file, which is
+// then open for appending; a missing screen is reported and the list
+// starts empty.
+void StartMailList(const std::string& source, const std::string& output_path,
+                   const std::string& suffix, DisplayFile* list) {
+  if (CopyDisplayFile(source, CreateName(output_path, suffix))) {
+    con::WriteLine(source + " Not Found");
+    list->Create(CreateName(output_path, suffix), 0x420);
+  } else {
+    list->OpenAppend(MailListPath(output_path, suffix), 0x424);
+  }
+}
+
+void WritePause(const Settings& s, bool with_trailing_blank, DisplayFile* list) {
+  list->Write(ColourCode(s.PunctuationColour) + "Press " + ColourCode(s.DescriptionColour) +
+              "ENTER" + ColourCode(s.PunctuationColour) +
+              (with_trailing_blank ? " to continue " : " to continue") + AnswerCode(""));
+}
+
+// A listed message number: "r" for a marked one, in the colour in effect.
+void WriteNumber(int16_t stored, const Settings& s, DisplayFile* list) {
+  int n = stored;
+  if (n > kMarkOffset) {
+    n -= kMarkOffset;
+    list->Write("r");
+  }
+  if (n != 0) {
+    list->Write(ColourCode(s.MessageNoColour));
+    list->WriteNumber(n);
+  }
+}
+
+struct ListState {
+  const Settings& s;
+  CallerMail& caller;
+  DisplayFile& list;
+  DisplayFile& text;
+  std::string description;
+  bool first_area = true;
+
+  bool Described() const { return s.OutputFormat >= 2 && s.OutputFormat <= 4; }
+
+  void Read(uint8_t area, int16_t stored) {
+    if (s.ShowMsgText)
+      ReadMessage(caller.AreaPaths[area], stored, caller.Mail.MsgCount, description, s, &text);
+  }
+
+  // Every area once, at its first entry, with all of its numbers in record
+  // order; the entries pulled forward are cleared so the outer loop skips them.
+  void AreaBlock(int i) {
+    MailRecord& m = caller.Mail;
+    const uint8_t a = m.AreaNos[i];
+    if (s.OutputFormat != 4) list.Write(kCrLf);
+    list.Write(ColourCode(s.HeaderColour));
+    if (!first_area && (s.OutputFormat == 3 || s.OutputFormat == 4)) list.Write(kCrLf);
+    first_area = false;
+    list.Write(s.OutputFormat == 4 ? "Area:     " : "   Area ");
+    list.Write(ColourCode(s.AreaNoColour) + "#");
+    list.WriteNumber(a);
+    list.Write(ColourCode(s.PunctuationColour) + " - ");
+    if (Described()) description = AreaDescription(caller.AreaPaths[a], s);
+    Read(a, m.MsgNos[i]);
+    if (Described()) {
+      list.Write(description);
+      list.Write(kCrLf);
+      if (s.OutputFormat == 3) list.Write(kCrLf);
+      list.Write(ColourCode(s.HeaderColour));
+      list.Write(s.OutputFormat == 4 ? "Msg(s):   " : "Message(s) - ");
+    }
+    WriteNumber(m.MsgNos[i], s, &list);
+    m.MsgNos[i] = 0;
+    for (int j = i; j < m.MsgCount; ++j) {
+      if (m.AreaNos[j] != a || m.MsgNos[j] == 0) continue;
+      list.Write(ColourCode(s.PunctuationColour) + ",");
+      WriteNumber(m.MsgNos[j], s, &list);
+      Read(a, m.MsgNos[j]);
+      m.MsgNos[j] = 0;
+      m.AreaNos[j] = 0;
+    }
+  }
+};
+
+void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* caller) {
+  DisplayFile text;
+  text.Create(MessageTextPath(s.OutputPath, suffix), 0x428);
+  text.Write("\x0B"
+             "Do you want to Read mail [Y/n]" +
+             AnswerCode("Yn") + " " + std::string(kIfNCode) + ShowCode("nul") +
+             std::string(kCrLf));
+
+  DisplayFile list;
+  StartMailList(s.MailFile, s.OutputPath, suffix, &list);
+  list.Write(kCrLf);
+  if (s.OutputFormat == 4)
+    list.Write("Name:     " + ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf));
+  if (s.OutputFormat == 3)
+    list.Write(ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf));
+
+  con::WriteInt(caller->Mail.MsgCount);
+  con::WriteLine(" Messages Waiting ");
+
+  ListState state{s, *caller, list, text, {}, true};
+  for (int i = 0; i < caller->Mail.MsgCount; ++i)
+    if (caller->Mail.AreaNos[i] != 0) state.AreaBlock(i);
+
+  if (s.PauseAfterDisplay) {
+    list.Write("\n\n\r");
+    if (s.OutputFormat == 3) list.Write(std::string(50, ' '));
+    WritePause(s, false, &list);
+    list.Write(kCrLf);
+  }
+  if (s.ShowMsgText) {
+    list.Write(ColourCode(0x00) + ShowCode(s.OutputPath + "\\MSGBASE" + suffix) +
+               std::string(kCrLf));
+    text.Write(ShowCode(s.LinkFile) + std::string(kCrLf));
+  }
+  if (!s.LinkFile.empty())
+    list.Write(ColourCode(0x00) + ShowCode(s.LinkFile) + std::string(kCrLf));
+  list.Close();
+  text.Close();
+}
+
+void WriteNoMailReport(const Settings& s, const std::string& suffix) {
+  DisplayFile list;
+  StartMailList(s.NoMailFile, s.OutputPath, suffix, &list);
+  if (s.PauseAfterDisplay) WritePause(s, true, &list);
+  list.Close();
+  // The message texts of an earlier caller must not stay behind for this one.
+  const std::string text_path = MessageTextPath(s.OutputPath, suffix);
+  if (dos::Exists(text_path)) {
+    DisplayFile text;
+    text.Create(text_path, 0x42C);
+    text.Close();
+  }
+}
+
+}  // namespace
+
+std::string MailListPath(const std::string& output_path, const std::string& task_suffix) {
+  return output_path + "\\vlist" + task_suffix + ".bbs";
+}
+
+std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix) {
+  return output_path + "\\msgbase" + task_suffix + ".bbs";
+}
+
+bool CopyDisplayFile(const std::string& source, const std::string& list_path) {
+  dos::File in;
+  if (in.OpenRead(source + ".BBS") != 0) return true;
+  dos::File out;
+  rt::Strict(out.Create(list_path), 0x430);
+  char buf[kCopyBlock];
+  for (;;) {
+    size_t got = 0;
+    rt::Strict(in.Read(buf, sizeof buf, &got), 0x431);
+    if (got == 0) break;
+    const uint16_t written = out.Write(buf, got);
+    if (written == dos::kShortWrite) break;
+    rt::Strict(written, 0x432);
+  }
+  in.Close();
+  rt::Strict(out.Close(), 0x433);
+  return false;
+}
+
+std::string AreaDescription(const std::string& area_dir, const Settings& s) {
+  if (area_dir.empty() || dos::ChangeDir(area_dir) != 0) return {};
+  dos::File f;
+  if (f.OpenRead("Dir.BBS") != 0) return {};
+  std::string line;
+  const uint16_t rc = f.ReadLine(&line, kDescriptionLine);
+  f.Close();
+  if (rc != 0 && rc != dos::kReadPastEnd) return {};
+  std::string d = ColourCode(s.PunctuationColour) + "\"" + ColourCode(s.DescriptionColour) + line +
+                  ColourCode(s.PunctuationColour) + "\"";
+  if (d.size() > kDescriptionMax) d.resize(kDescriptionMax);
+  return d;
+}
+
+void WriteReport(bool has_mail, const Settings& settings, const std::string& task_suffix,
+                 CallerMail* caller) {
+  if (has_mail)
+    WriteMailReport(settings, task_suffix, caller);
+  else
+    WriteNoMailReport(settings, task_suffix);
+}
+
+}  // namespace getmail

@@ -1,0 +1,31 @@
+// The mail report: the sysop's mail or no-mail screen copied into the
+// mail-list display file, the list of areas and message numbers in one of
+// four layouts after it, and with ShowMsgText the message-text display
+// file that the list links.
+#pragma once
+#include <string>
+
+#include "getmail/caller_lookup.h"
+#include "getmail/get_mail.h"
+
+namespace getmail {
+
+// OutputPath\vlist<suffix>.bbs and OutputPath\msgbase<suffix>.bbs.
+std::string MailListPath(const std::string& output_path, const std::string& task_suffix);
+std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix);
+
+// Copies source.BBS over the mail-list file (created as list_path).  True
+// when the source is missing; the mail-list file is then not touched.
+bool CopyDisplayFile(const std::string& source, const std::string& list_path);
+
+// Enters the area's directory and builds the quoted description from the
+// first line of its Dir.BBS, cut to 60 characters; empty when either is
+// missing.  The directory is left as it is: the flow restores its own.
+std::string AreaDescription(const std::string& area_dir, const Settings& settings);
+
+// Writes the report.  has_mail: the caller was found in the user index.
+// Entries of caller->Mail are consumed as they are listed.
+void WriteReport(bool has_mail, const Settings& settings, const std::string& task_suffix,
+                 CallerMail* caller);
+
+}  // namespace getmail

@@ -1,0 +1,178 @@
+#include "getmail/message_reader.h"
+
+#include "getmail/caller_lookup.h"
+#include "getmail/display_codes.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+
+namespace getmail {
+
+namespace {
+
+constexpr uint8_t kBlank = 0x20;
+
+// Positions are 1-based; outside 1..2048 a position holds none of the bytes
+// looked for and is never written.
+constexpr long kLast = static_cast<long>(kBlockSize);
+
+uint8_t At(const MessageBlock& b, long p) {
+  return p >= 1 && p <= kLast ? b[static_cast<size_t>(p - 1)] : 0xFF;
+}
+
+void Set(MessageBlock& b, long p, uint8_t v) {
+  if (p >= 1 && p <= kLast) b[static_cast<size_t>(p - 1)] = v;
+}
+
+bool WordAt(const MessageBlock& b, long p, const char* w) {
+  for (long i = 0; w[i] != 0; ++i)
+    if (At(b, p + i) != static_cast<uint8_t>(w[i])) return false;
+  return true;
+}
+
+// Bytes below 0x20 other than CR, LF and TAB are the board's control codes
+// and AVATAR or ANSI introducers; from a message they are shown as blanks,
+// so no message can make the board act for the next reader.
+std::string Inert(const uint8_t* p, size_t n) {
+  std::string s(reinterpret_cast<const char*>(p), n);
+  for (char& c : s) {
+    auto u = static_cast<uint8_t>(c);
+    if (u < 0x20 && u != '\r' && u != '\n' && u != '\t') c = ' ';
+  }
+  return s;
+}
+
+std::string Field(const MessageBlock& b, size_t offset, size_t width) {
+  return Inert(b.data() + offset, width);
+}
+
+}  // namespace
+
+std::string ThreeCharNumber(int n) {
+  std::string s = "00" + std::to_string(n);
+  if (s.size() > 5) s.resize(5);
+  return s.substr(s.size() - 3);
+}
+
+void CleanBlock(MessageBlock* block) {
+  MessageBlock& b = *block;
+  for (long p = 1; p <= kLast; ++p) {
+    switch (At(b, p)) {
+      case 0x01:  // a control line: blank up to the first blank
+        for (long q = p; q <= p + 75 && q <= kLast && At(b, q) != kBlank; ++q) Set(b, q, kBlank);
+        break;
+      case 0x8D:  // soft line break
+        Set(b, p, '\n');
+        break;
+      case 0x00:
+      case 0x1A:
+        Set(b, p, kBlank);
+        break;
+      default:
+        break;
+    }
+    if (At(b, p) == '\n' && At(b, p + 1) == '\n') Set(b, p, kBlank);
+    // A CR without a line feed beside it gets one, where a blank can make room.
+    if (At(b, p) == '\r' && At(b, p - 1) != '\n' && At(b, p + 1) != '\n') {
+      const uint8_t before = At(b, p - 1);
+      const uint8_t after = At(b, p + 1);
+      if (after == kBlank)
+        Set(b, p + 1, '\n');
+      else if (before == kBlank)
+        Set(b, p - 1, '\n');
+      else
+        Set(b, p, '\n');
+    }
+    // Echomail SEEN-BY lines and whatever follows them are not for the caller.
+    if (WordAt(b, p, "SEEN"))
+      for (long q = p; q <= kLast; ++q) Set(b, q, kBlank);
+  }
+}
+
+int TextEnd(const MessageBlock& b) {
+  const long first = static_cast<long>(kTextStart);
+  long end = first - 1;
+  for (long p = kLast; p >= first; --p)
+    if (At(b, p) != kBlank) {
+      end = p;
+      break;
+    }
+  const long last = end;
+  for (long q = first; q <= last; ++q)
+    if (WordAt(b, q, "SEE")) end = q - 1;
+  return static_cast<int>(end);
+}
+
+std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
+                         const std::string& area_description, const Settings& s) {
+  // The header fields are taken before the cleaning pass.
+  const std::string sender = Field(block, 0, 36);
+  const std::string subject = Field(block, 72, 60);
+  const std::string date = Field(block, 144, 20);
+
+  std::string out;
+  out += '\n';
+  out += ColourCode(s.HeaderColour);
+  out += ThreeCharNumber(msg_no) + "/" + ThreeCharNumber(msg_count);
+  out += "    " + date.substr(0, 10) + "   " + date.substr(9, 10);
+  out += kCrLf;
+  out += ColourCode(s.HeaderColour) + "From:     " + ColourCode(s.AreaNoColour) + sender;
+  out += kCrLf;
+  out += ColourCode(s.HeaderColour) + "Subject: " + ColourCode(s.AreaNoColour) + subject;
+  out += kCrLf;
+  out += ColourCode(s.HeaderColour) + "Area:    " + area_description + ColourCode(s.TextColour);
+  out += "\n\n";
+  out += kCrLf;
+
+  CleanBlock(&block);
+  const int end = TextEnd(block);
+  if (end >= static_cast<int>(kTextStart))
+    out += Inert(block.data() + kTextStart - 1, static_cast<size_t>(end) - kTextStart + 1);
+  out += kCrLf;
+
+  out += "\n\r";
+  out += ColourCode(0x83);
+  out += "More [Y,n] ";
+  out += AnswerCode("YN");
+  out += "\n\r";
+  out += kIfNCode;
+  out += ShowCode(s.LinkFile);
+  out += kCrLf;
+  return out;
+}
+
+std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
+  int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
+  return area_dir + "\\" + std::to_string(n) + ".MSG";
+}
+
+void ReadMessage(const std::string& area_dir, int16_t stored_no, int msg_count,
+                 const std::string& area_description, const Settings& settings,
+                 DisplayFile* out) {
+  const int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
+  const std::string path = MessagePath(area_dir, stored_no);
+  dos::File f;
+  // An entry whose area has no record in the data index has no directory:
+  // its number must not be looked for in whatever directory happens to be
+  // the drive's root.
+  const uint16_t opened = area_dir.empty() ? dos::kPathNotFound : f.OpenRead(path);
+  con::WriteProgressReset();
+  con::Write("Reading " + path);
+  if (opened != 0) {
+    // Deleted or renumbered since the index was built: nothing to show.
+    con::Write("  -  File Not Found");
+    return;
+  }
+  MessageBlock block;
+  block.fill(kBlank);
+  size_t got = 0;
+  const uint16_t read = f.Read(block.data(), block.size(), &got);
+  f.Close();
+  if (read != 0) {
+    con::Write("  -  Read Error");
+    return;
+  }
+  out->Write(MessageEntry(block, n, msg_count, area_description, settings));
+}
+
+}  // namespace getmail

@@ -1,0 +1,38 @@
+#include "getmail/task.h"
+
+#include "platform/system.h"
+
+namespace getmail {
+
+std::string TaskParameterFrom(const std::vector<std::string>& params) {
+  std::string p = "R";
+  if (params.size() == 1) p = params[0];
+  if (params.size() >= 2) p = params[1];
+  if (p.size() > 12) p.resize(12);
+  for (char& c : p)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return p;
+}
+
+std::string TaskParameterFromCommandLine() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= dos::ArgCount(); ++i) params.push_back(dos::Arg(i));
+  return TaskParameterFrom(params);
+}
+
+char TaskLetter(const std::string& task_parameter) {
+  // The command line never yields an empty word; should one get here, it
+  // stands for the default task like no word at all.
+  char c = task_parameter.empty() ? 'R' : task_parameter[0];
+  return c == 'G' ? 'R' : c;
+}
+
+std::string TaskSuffix(char task_letter) {
+  return task_letter == 'R' ? std::string() : std::string(1, task_letter);
+}
+
+std::string LastCallerFileName(char task_letter) {
+  return std::string("LASTUSE") + task_letter + ".BBS";
+}
+
+}  // namespace getmail
