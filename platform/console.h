@@ -13,10 +13,12 @@
 //  - not a terminal: no escape sequences; at exit the screen's text is
 //    printed (trailing blanks and empty rows dropped);
 //  - VL3_SCREEN_DUMP=<file>: the final screen, attributes, cursor and beep
-//    count are written there as the very last thing.
+//    count are written there as the very last thing (see ScreenDump).
 //
 // Stream mode (GETVL3) has no screen: output goes to standard output as
-// raw bytes, or as UTF-8 glyphs when it is a terminal.
+// raw bytes, or as UTF-8 glyphs when it is a terminal (CR, LF, BEL and BS
+// stay controls there).  It is buffered and flushed at key reads, around
+// child programs and at the end.  No dump is written in stream mode.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -63,6 +65,7 @@ void WriteLine(std::string_view bytes = {});  // then CR LF
 void WriteProgressReset();
 
 // The speaker.  A beep is BEL on a terminal and is counted for the dump.
+// VL3_NO_DELAY=1 makes Pause return at once (tests).
 void StartTone(int hertz);
 void Pause(int milliseconds);
 void StopTone();
@@ -81,7 +84,32 @@ int ScreenCursorRow();
 // The UTF-8 form of a code page 437 byte (0 as a blank).
 std::string_view Glyph(uint8_t byte);
 
-// Back to the state after Init(kScreen), without terminal output (tests).
+// Around a child program: before, everything pending is drawn or flushed
+// and the terminal gets its own mode back; after, the keyboard is taken
+// again and the next refresh redraws the whole screen over whatever the
+// child printed.
+void BeforeChild();
+void AfterChild();
+
+// The screen as the VL3_SCREEN_DUMP file holds it: 25 lines of 80 glyphs,
+// 25 lines of 160 upper-case hex digits (the attributes), "cursor C R"
+// and "beeps N", every line ending in a line feed.
+std::string ScreenDump();
+
+// The screen's text as printed at exit when standard output is not a
+// terminal: glyphs, trailing blanks and trailing empty rows dropped, each
+// row ending in a line feed.
+std::string ScreenText();
+
+// Back to the state after Init(kScreen), without terminal output, with an
+// empty key source (a key read ends the program as at the end of input).
+// Registers the end hooks again; call it after rt::ResetForTest.
 void ResetForTest();
+
+// As ResetForTest, then the given mode with everything meant for standard
+// output kept in memory instead (tests): as_terminal picks what a terminal
+// gets (drawing, glyphs), else what a file or pipe gets.
+void StartCaptureForTest(Mode mode, bool as_terminal = false);
+std::string CapturedForTest();
 
 }  // namespace con

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
@@ -98,9 +99,15 @@ uint16_t RunChild(const std::string& program, const std::string& tail) {
   argv.push_back(const_cast<char*>(host.c_str()));
   for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
+  // The child shares the terminal: flush what is pending and give it the
+  // terminal in its normal mode.
+  con::BeforeChild();
   std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid < 0) return FromErrno(errno);
+  if (pid < 0) {
+    con::AfterChild();
+    return FromErrno(errno);
+  }
   if (pid == 0) {
     execv(host.c_str(), argv.data());
     _exit(127);
@@ -108,6 +115,7 @@ uint16_t RunChild(const std::string& program, const std::string& tail) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  con::AfterChild();
   return kOk;
 }
 
