@@ -18,8 +18,10 @@ test: all
 demo: all
 	sh demo/run.sh $(BUILD)
 
+# PREFIX=/usr picks the prefix; DESTDIR=/tmp/stage puts the tree under a
+# staging directory, as packagers expect.
 install: all
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+	$(if $(DESTDIR),DESTDIR='$(DESTDIR)') cmake --install $(BUILD) $(if $(PREFIX),--prefix '$(PREFIX)')
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DVL3_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

@@ -109,7 +109,7 @@ user "Jane Doe" '\004' > "$BOARD/LASTUSER.BBS"
 cp "$BUILD/vl3" "$BUILD/getvl3" "$BOARD/"
 "$BUILD/vl3conf" "$BOARD/vl3" EnableToAll=yes ShowMsgText=yes RescanOnUpdate=yes \
   ActivateLog=yes > /dev/null
-"$BUILD/vl3conf" "$BOARD/getvl3" ShowMsgText=yes ActivateLog=yes > /dev/null
+"$BUILD/vl3conf" "$BOARD/getvl3" ShowMsgText=yes ActivateLog=yes 'LinkFile=C:\OPUS\MISC\SYSMESS' > /dev/null
 
 export VL3_DRIVE_C="$DEMO"
 cd "$BOARD"

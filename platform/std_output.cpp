@@ -1,0 +1,28 @@
+#include "platform/std_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace con {
+
+namespace {
+
+void WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void WriteStandardOutput(std::string_view bytes) { WriteAllTo(STDOUT_FILENO, bytes); }
+
+void WriteStandardError(std::string_view bytes) { WriteAllTo(STDERR_FILENO, bytes); }
+
+}  // namespace con

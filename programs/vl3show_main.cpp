@@ -1,0 +1,47 @@
+// VL3SHOW: a board display file as the caller would see it, on the
+// sysop's terminal, with the board's own codes spelled out.
+#include <string>
+#include <string_view>
+
+#include "platform/std_output.h"
+#include "tools/display_show.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vl3show FILE [--follow]\n"
+    "Renders a board display file: AVATAR colours, code page 437, and the\n"
+    "board's codes as [name], [answer Yn], [if N], [show FILE], [cls].\n"
+    "--follow also renders the display files that show codes name.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  bool follow = false;
+  bool have_file = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--follow" || arg == "-f") {
+      follow = true;
+    } else if (arg == "--help" || arg == "-h") {
+      con::WriteStandardOutput(kUsage);
+      return 0;
+    } else if (!have_file && (arg.empty() || arg[0] != '-')) {
+      file = arg;
+      have_file = true;
+    } else {
+      con::WriteStandardError(kUsage);
+      return 2;
+    }
+  }
+  if (!have_file) {
+    con::WriteStandardError(kUsage);
+    return 2;
+  }
+  const tools::ShowOutput shown =
+      tools::ShowDisplayFiles(file, follow, con::StandardOutputIsTerminal());
+  con::WriteStandardOutput(shown.out);
+  con::WriteStandardError(shown.err);
+  return shown.exit_code;
+}

@@ -1,0 +1,56 @@
+// The settings of a vl3 or getvl3 program file as vl3conf shows and sets
+// them: each field with its name, the editor's label for it, and the
+// editor's rules for what may be stored.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/companion_config.h"
+#include "config/config_block.h"
+
+namespace tools {
+
+enum class ProgramKind { kVl3, kGetvl3 };
+
+struct ProgramSettings {
+  ProgramKind kind = ProgramKind::kVl3;
+  config::ConfigBlock vl3{};
+  config::CompanionConfig getvl3{};
+};
+
+// "vl3" or "getvl3".
+std::string_view ProgramName(ProgramKind kind);
+
+// Reads the block of whichever program the file is.  0, or the DOS code
+// of the failure (100: a file that carries neither block).
+uint16_t LoadProgramSettings(const std::string& host_path, ProgramSettings* settings);
+// Writes the block back with the editor's safe write.
+uint16_t SaveProgramSettings(const std::string& host_path, const ProgramSettings& settings);
+
+bool SameSettings(const ProgramSettings& a, const ProgramSettings& b);
+
+// Every setting in block order, one line each:
+// "OutputPath = C:\OPUS   (Output Files Destination)".
+std::vector<std::string> DescribeSettings(const ProgramSettings& settings);
+// The line of one field (name as in the table, any letter case); empty
+// when the program has no such field.
+std::string DescribeField(const ProgramSettings& settings, std::string_view name);
+// The field's own spelling, or empty.
+std::string CanonicalFieldName(ProgramKind kind, std::string_view name);
+
+// One "Field=Value".  On failure *error says why and nothing changes.
+bool ApplyAssignment(ProgramSettings* settings, std::string_view assignment, std::string* error);
+
+// The path entry's rule: ASCII letters upper-cased, a final ".BBS" cut
+// (the fields hold names without extension; a directory that only ends
+// in BBS keeps it).  The text is taken as UTF-8 and stored in code page
+// 437.  Refused: fewer than 2 characters (where the editor silently keeps
+// the old value), more than capacity after the rule, control characters
+// and characters the code page lacks.
+bool StorePathEntry(std::string_view typed, size_t capacity, std::string* stored,
+                    std::string* error);
+
+}  // namespace tools
