@@ -1,7 +1,271 @@
 #include "config/config_editor.h"
 
+#include <algorithm>
+#include <string>
+
+#include "config/config_block.h"
+#include "config/editor_screens.h"
+#include "config/save_config.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
 namespace config {
 
-void RunConfigEditor() {}
+namespace {
+
+// PC text colours as the editor uses them.
+enum : int { kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kWhite = 15 };
+
+constexpr MenuLabels kMenuLabels = {
+    "Output Files Destination", "File to show for Mail", "File to shown for no Mail",
+    "Link Filename",            "USER.BBS Location",     "Path to system Files",
+    "Change Output Format",     "Alter System Flags",    "Select Colours",
+    "Add Scan areas",
+};
+
+struct PathEntry {
+  dos::Text<255> ConfigBlock::*field;
+  const char* prompt;
+};
+
+constexpr PathEntry kPathEntries[6] = {
+    {&ConfigBlock::OutputPath, "Full path to Output files."},
+    {&ConfigBlock::MailFile, "File to show when mail is waiting"},
+    {&ConfigBlock::NoMailFile, "File to show when No mail present"},
+    {&ConfigBlock::LinkFile, "File to display after VLIST.BBS"},
+    {&ConfigBlock::UserFile, "Full pathname and filename to USER file"},
+    {&ConfigBlock::SystemPath, "Full pathname to SYSTEM*.BBS files"},
+};
+
+void SetBox() { con::SetWindow(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom); }
+
+void WriteKeyHelp() {
+  con::SetWindow(1, 25, 80, 25);
+  con::SetBackground(kLightGrey);
+  con::SetForeground(kBlue);
+  con::ClearWindow();
+  con::MoveCursor(12, 1);
+  con::SetForeground(kBlack);
+  con::Write("\x18 \x19");
+  con::SetForeground(kBrown);
+  con::Write(" to move bar      ");
+  con::SetForeground(kBlack);
+  con::Write("\x11\xD9 ");
+  con::SetForeground(kBrown);
+  con::Write("to select      ");
+  con::SetForeground(kBlack);
+  con::Write("ESC");
+  con::SetForeground(kBrown);
+  con::Write(" To QUIT/SAVE");
+}
+
+// The red box below the menu, with the selected entry's text; a number
+// outside the menu leaves it empty.  Ends with the menu box as window.
+void DrawInformationBox(int entry) {
+  con::SetWindow(20, 18, 60, 20);
+  con::SetForeground(kWhite);
+  con::SetBackground(kRed);
+  con::ClearWindow();
+  con::SetWindow(21, 19, 59, 19);
+  if (entry >= 1 && entry <= 6) {
+    con::MoveCursor(10, 1);
+    con::Write((Config.*kPathEntries[entry - 1].field).Get());
+  } else if (entry == 7) {
+    con::MoveCursor(4, 1);
+    con::Write("VLIST.BBS Output format - ");
+    con::WriteInt(Config.OutputFormat);
+  } else if (entry == 8) {
+    con::MoveCursor(10, 1);
+    con::Write("Modify user options");
+  } else if (entry == 9) {
+    con::MoveCursor(5, 1);
+    con::Write("Change the output colours");
+  } else if (entry == 10) {
+    con::MoveCursor(5, 1);
+    con::Write("Alter - ADD/DELETE Areas to scan");
+  }
+  SetBox();
+}
+
+bool EndsWithDotBbs(const std::string& s) {
+  return s.size() >= 4 && s.compare(s.size() - 4, 4, ".BBS") == 0;
+}
+
+void EnterPath(dos::Text<255>& field, const char* prompt) {
+  con::SetWindow(4, 18, 75, 20);
+  con::SetForeground(kWhite);
+  con::SetBackground(kBlue);
+  con::ClearWindow();
+  con::SetWindow(5, 19, 74, 19);
+  con::MoveCursor(1, 1);
+  con::ClearToLineEnd();
+  con::Write(prompt);
+  con::Write(" - ");
+  const std::string old = field.Get();
+  const std::string typed = con::ReadLine(255);
+  con::SetForeground(kBlack);
+  con::SetWindow(4, 18, 75, 20);
+  std::string value = typed.size() < 2 ? old : typed;
+  for (char& c : value)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // The fields hold names without extension; only a real ".BBS" goes, so
+  // a directory that merely ends in BBS keeps its name.
+  if (EndsWithDotBbs(value)) value.resize(value.size() - 4);
+  field.Set(value);
+  con::SetBackground(kBlack);
+  con::ClearWindow();
+}
+
+void EnterOutputFormat() {
+  con::SetWindow(20, 18, 60, 20);
+  con::SetForeground(kWhite);
+  con::SetBackground(kRed);
+  con::ClearWindow();
+  con::SetWindow(21, 19, 59, 19);
+  con::MoveCursor(10, 1);
+  con::Write("New Format (1-4) : ");
+  int key;
+  for (;;) {
+    key = con::GetKey();
+    bool digit = key >= '1' && key <= '4';
+    if (!digit) Beep();
+    if (digit || key == kKeyEsc) break;
+  }
+  if (key != kKeyEsc) Config.OutputFormat = static_cast<uint8_t>(key - '0');
+}
+
+void MainMenu() {
+  WriteKeyHelp();
+  DrawMenuBox(10, kMenuLabels);
+  con::SetForeground(kWhite);
+  con::SetBackground(kBlue);
+  WriteBar(2, 2, kMenuLabels[0]);
+  int selected = 1;
+  std::string fill;
+  int key;
+  do {
+    DrawInformationBox(selected);
+    ParkCursor();
+    key = ReadMenuKey();
+    const int previous = selected;
+    if (key == kKeyDown) {
+      ++selected;
+    } else if (key == kKeyUp) {
+      --selected;
+    } else if (key == kKeyEnter) {
+      if (selected >= 1 && selected <= 6) {
+        const PathEntry& e = kPathEntries[selected - 1];
+        EnterPath(Config.*e.field, e.prompt);
+      } else if (selected == 7) {
+        EnterOutputFormat();
+        // An Esc that left the prompt must not leave the menu too.
+        key = ' ';
+      } else if (selected == 8) {
+        FlagsScreen();
+        DrawMenuBox(10, kMenuLabels);
+      } else if (selected == 9) {
+        con::SetWindow(1, 2, 80, 25);
+        con::SetBackground(kBlack);
+        con::ClearWindow();
+        ColourScreen();
+        DrawMenuBox(10, kMenuLabels);
+      } else if (selected == 10) {
+        AreaListScreen();
+      }
+    }
+    // Drawn before the wrap: one step past either end shows an empty box,
+    // which the next pass replaces before the key is read.
+    DrawInformationBox(selected);
+    if (selected > 10) selected = 1;
+    if (selected < 1) selected = 10;
+    // The old bar is covered with its own fill, so no white cell is left.
+    con::SetForeground(kBlue);
+    con::SetBackground(kLightGrey);
+    WriteBar(2, previous + 1, kMenuLabels[previous - 1], fill);
+    const std::string_view label = kMenuLabels[selected - 1];
+    fill = label.size() <= 23 ? std::string(std::min<size_t>(24 - label.size(), 20), ' ') : "";
+    con::SetForeground(kWhite);
+    con::SetBackground(kBlue);
+    WriteBar(2, selected + 1, label, fill);
+  } while (key != kKeyEsc);
+}
+
+}  // namespace
+
+void DrawMenuBox(int count, const MenuLabels& labels) {
+  con::SetWindow(1, 2, 80, 24);
+  con::SetBackground(kBlack);
+  con::ClearWindow();
+  SetBox();
+  con::SetBackground(kLightGrey);
+  con::SetForeground(kBlue);
+  con::ClearWindow();
+  for (int n = 1; n <= count && n <= 10; ++n) {
+    con::MoveCursor(3, n + 1);
+    con::Write(labels[n - 1]);
+  }
+}
+
+void Beep() {
+  con::StartTone(455);
+  con::Pause(34);
+  con::StopTone();
+}
+
+// Before every menu key: the cursor rests on the box's corner, out of the
+// way of the labels and the bar.
+void ParkCursor() {
+  con::SetForeground(kLightGrey);
+  con::SetBackground(kLightGrey);
+  con::SetWindow(kBoxLeft, kBoxTop, kBoxLeft, kBoxTop);
+  con::ClearWindow();
+  SetBox();
+}
+
+int ReadMenuKey() {
+  int key = con::GetKey();
+  if (key == 0) key = con::GetKey();
+  return key;
+}
+
+void WriteBar(int column, int row, std::string_view text, std::string_view fill) {
+  con::MoveCursor(column, row);
+  con::WriteChar(' ');
+  con::Write(text);
+  con::WriteChar(' ');
+  con::Write(fill);
+}
+
+void RunConfigEditor() {
+  const uint8_t attr = con::TextAttr();
+  con::SetWindow(1, 1, 80, 25);
+  con::SetBackground(kBlack);
+  con::ClearWindow();
+  con::SetForeground(kBlue);
+  con::SetBackground(kLightGrey);
+  con::SetWindow(1, 1, 80, 1);
+  con::ClearWindow();
+  con::MoveCursor(28, 1);
+  con::Write("VELLOTAR V3 Configuration");
+
+  MainMenu();
+
+  con::SetWindow(20, 18, 60, 21);
+  con::SetForeground(kWhite);
+  con::SetBackground(kRed);
+  con::ClearWindow();
+  con::SetWindow(26, 19, 59, 20);
+  con::Write("Press ENTER to Update EXE file");
+  con::MoveCursor(7, 2);
+  con::Write("or ESC to exit");
+  int key;
+  do key = con::GetKey();
+  while (key != kKeyEnter && key != kKeyEsc);
+  if (key == kKeyEnter) SaveSequence();
+
+  con::SetTextAttr(attr);
+  con::SetWindow(1, 1, 80, 25);
+  con::ClearWindow();
+}
 
 }  // namespace config

@@ -1,0 +1,34 @@
+#include "config/companion_config.h"
+#include "config/config_block.h"
+#include "config/save_config.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace config {
+
+void ExportCompanionConfig() {
+  CompanionConfig record = CompanionFrom(Config);
+  dos::File file;
+  rt::Strict(file.Create(kCompanionDataFile), 0x600);
+  rt::Strict(file.Write(&record, sizeof record), 0x601);
+  rt::Strict(file.Close(), 0x602);
+}
+
+// Runs in the closing prompt's text area, white on red.
+void SaveSequence() {
+  con::ClearWindow();
+  con::Write("Updating VList Exec File");
+  con::SetForeground(15);
+  con::SetBackground(0);
+  ExportCompanionConfig();
+  con::SetWindow(1, 1, 80, 25);
+  con::ClearWindow();
+  // The wording names VL3.EXE whatever the program file is called.
+  if (WriteConfigToExe(&Config, sizeof Config) != 0)
+    con::WriteLine("Error writing to executable file");
+  else
+    con::WriteLine("VL3.EXE updated succesfully");
+}
+
+}  // namespace config

@@ -1,0 +1,453 @@
+// The configuration as the sysop meets it: VL3 INSTALL / INSTALLB with the
+// editor driven by scripted keys, the save into both program files
+// through GETVL3.DAT, and GETVL3 Install on its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/companion_config.h"
+#include "config/config_block.h"
+#include "platform/program_block.h"
+#include "tests/testlib/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using config::CompanionConfig;
+using config::ConfigBlock;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename Block>
+Block ReadBlock(const std::string& program, const char* section) {
+  Block b{};
+  EXPECT_EQ(dos::ReadProgramBlock(program, section, &b, sizeof b), 0) << program;
+  return b;
+}
+
+template <typename Block>
+std::string Bytes(const Block& b) {
+  return std::string(reinterpret_cast<const char*>(&b), sizeof b);
+}
+
+// The file is what it was, but for the block (which holds block).
+void ExpectOnlyBlockChanged(const std::string& before, const std::string& program,
+                            const char* section, const std::string& block) {
+  std::string now = ReadAll(program);
+  ASSERT_EQ(now.size(), before.size());
+  uint64_t offset = 0;
+  ASSERT_EQ(dos::FindProgramBlock(program, section, block.size(), &offset), 0);
+  EXPECT_TRUE(now.compare(0, offset, before, 0, offset) == 0) << "before the block";
+  EXPECT_TRUE(now.compare(offset + block.size(), std::string::npos, before, offset + block.size(),
+                          std::string::npos) == 0)
+      << "after the block";
+  EXPECT_EQ(now.substr(offset, block.size()), block);
+}
+
+// What VL3 exports from its block, field by field (paths cut to 40).
+void ExpectCompanionOf(const CompanionConfig& c, const ConfigBlock& b) {
+  auto cut = [](const std::string& s) { return s.substr(0, 40); };
+  EXPECT_EQ(c.OutputPath.Get(), cut(b.OutputPath.Get()));
+  EXPECT_EQ(c.MailFile.Get(), cut(b.MailFile.Get()));
+  EXPECT_EQ(c.NoMailFile.Get(), cut(b.NoMailFile.Get()));
+  EXPECT_EQ(c.LinkFile.Get(), cut(b.LinkFile.Get()));
+  EXPECT_EQ(c.OutputPath.length, std::min<size_t>(b.OutputPath.length, 40));
+  EXPECT_EQ(c.PauseAfterDisplay, b.PauseAfterDisplay);
+  EXPECT_EQ(c.ShowMsgText, b.ShowMsgText);
+  EXPECT_EQ(c.ActivateLog, b.ActivateLog);
+  EXPECT_EQ(c.OutputFormat, b.OutputFormat);
+  EXPECT_EQ(c.NameColour, b.NameColour);
+  EXPECT_EQ(c.AreaNoColour, b.AreaNoColour);
+  EXPECT_EQ(c.MessageNoColour, b.MessageNoColour);
+  EXPECT_EQ(c.DescriptionColour, b.DescriptionColour);
+  EXPECT_EQ(c.PunctuationColour, b.PunctuationColour);
+  EXPECT_EQ(c.HeaderColour, b.HeaderColour);
+  EXPECT_EQ(c.TextColour, b.TextColour);
+}
+
+// Keys that select main menu entry n from the entry selected now (cur)
+// and press Enter.
+std::string Go(int cur, int n) { return std::string(static_cast<size_t>((n - cur + 10) % 10), 'P') + "\r"; }
+
+// Output of a run on a terminal of its own (a pseudo-terminal of 80 x 25):
+// everything the program sent to it.
+struct TerminalRun {
+  int exit_code = -1;
+  std::string output;
+};
+
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& keys) {
+  TerminalRun r;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return r;
+  std::string slave_name = ptsname(master);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(master, TIOCSWINSZ, &ws);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int slave = open(slave_name.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(master);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // Keys go in once the editor waits for its first key, so that they
+  // reach it in raw mode.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool sent = false;
+  char buf[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 200))) < 0) break;
+    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      r.output.append(buf, static_cast<size_t>(n));
+    }
+    if (!sent && r.output.find("C:\\Opus") != std::string::npos) {
+      usleep(200 * 1000);
+      if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+      sent = true;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  return r;
+}
+
+// True when some row of the terminal showed text at some moment: the
+// output is played on an 80 x 25 grid (cursor moves, CR, LF, glyphs;
+// colours ignored), and the rows are looked at before every move.
+bool EverShown(const std::string& output, const std::string& text) {
+  std::vector<std::vector<std::string>> grid(25, std::vector<std::string>(80, " "));
+  int row = 0, col = 0;
+  auto seen = [&] {
+    for (const auto& r : grid) {
+      std::string line;
+      for (const auto& cell : r) line += cell;
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < output.size();) {
+    unsigned char b = static_cast<unsigned char>(output[i]);
+    if (b == 0x1b && i + 1 < output.size() && output[i + 1] == '[') {
+      if (seen()) return true;
+      size_t j = i + 2;
+      while (j < output.size() && !(output[j] >= 0x40 && output[j] <= 0x7E)) ++j;
+      if (j < output.size() && output[j] == 'H') {
+        int r = 1, c = 1;
+        sscanf(output.c_str() + i + 2, "%d;%d", &r, &c);
+        row = std::clamp(r - 1, 0, 24);
+        col = std::clamp(c - 1, 0, 79);
+      }
+      i = j + 1;
+    } else if (b == '\r') {
+      col = 0;
+      ++i;
+    } else if (b == '\n') {
+      if (seen()) return true;
+      row = std::min(row + 1, 24);
+      ++i;
+    } else if (b < 0x20) {
+      ++i;
+    } else {
+      size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      grid[row][col] = output.substr(i, len);
+      col = std::min(col + 1, 79);
+      i += len;
+    }
+  }
+  return seen();
+}
+
+class ConfigE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vl3_ = testboard::CopyProgram("vl3", dir_.path());
+    getvl3_ = testboard::CopyProgram("getvl3", dir_.path());
+    vl3_before_ = ReadAll(vl3_);
+    getvl3_before_ = ReadAll(getvl3_);
+  }
+
+  testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& keys = {}) {
+    return testboard::RunProgram(program, args, dir_.path(), keys, {{"VL3_SCREEN_DUMP", dump_}});
+  }
+
+  std::string Data() const { return dir_.path() + "/GETVL3.DAT"; }
+
+  testboard::TempDir dir_;
+  testboard::TempDir dump_dir_;
+  std::string dump_ = dump_dir_.path() + "/screen.dump";
+  std::string vl3_, getvl3_;
+  std::string vl3_before_, getvl3_before_;
+};
+
+TEST_F(ConfigE2eTest, ConfirmedSaveRewritesBothProgramsInTheirBlocksOnly) {
+  for (const char* word : {"INSTALL", "installb"}) {
+    SCOPED_TRACE(word);
+    std::string long_path = "c:\\" + std::string(57, 'd');  // 60 characters
+    std::string keys = Go(1, 1) + long_path + "\r" +          // OutputPath
+                       Go(1, 2) + "c:\\opus\\misc\\mail.bbs\r" +  // MailFile
+                       Go(2, 7) + "2" +                        // OutputFormat
+                       Go(7, 8) + "\rPPPPP\r\x1b" +            // CheckRcvdMail off, ShowMsgText on
+                       Go(8, 9) + "\r203\rH\r$8C\r\x1b" +      // NameColour, TextColour
+                       Go(9, 10) + "+5\r+9\r+5\r-5\r+7\r\x1b" +  // AreaList 7 9
+                       "\x1b\r";
+    auto r = Run(vl3_, {word}, keys);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(Data()));
+
+    ConfigBlock want = config::MakeInitialBlock();
+    ConfigBlock got = ReadBlock<ConfigBlock>(vl3_, ".vl3cfg");
+    EXPECT_EQ(got.ProgramTitle.Get(), want.ProgramTitle.Get());
+    EXPECT_EQ(got.OutputPath.Get(), "C:\\" + std::string(57, 'D'));
+    EXPECT_EQ(got.MailFile.Get(), "C:\\OPUS\\MISC\\MAIL");
+    EXPECT_EQ(got.NoMailFile.Get(), want.NoMailFile.Get());
+    EXPECT_EQ(got.OutputFormat, 2);
+    EXPECT_EQ(got.CheckRcvdMail, 0);
+    EXPECT_EQ(got.ShowMsgText, 1);
+    EXPECT_EQ(got.NameColour, 203);
+    EXPECT_EQ(got.TextColour, 140);
+    EXPECT_EQ(got.AreaList.length, 20);
+    EXPECT_EQ(got.AreaList.chars[0], 7);
+    EXPECT_EQ(got.AreaList.chars[1], 9);
+    EXPECT_EQ(std::string(got.AreaList.chars + 2, 18), std::string(18, '\0'));
+    ExpectOnlyBlockChanged(vl3_before_, vl3_, ".vl3cfg", Bytes(got));
+
+    CompanionConfig companion = ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg");
+    ExpectCompanionOf(companion, got);
+    EXPECT_EQ(companion.OutputPath.length, 40);
+    ExpectOnlyBlockChanged(getvl3_before_, getvl3_, ".getvl3cfg", Bytes(companion));
+
+    // The next run starts with the saved values.
+    r = Run(vl3_, {"INSTALL"}, Go(1, 7).substr(0, 6));
+    EXPECT_EQ(r.exit_code, 255);
+    auto d = testboard::ReadScreenDump(dump_);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.Text(24, 19, 27), "VLIST.BBS Output format - 2");
+
+    // Back to the start for the second word.
+    WriteAll(vl3_, vl3_before_);
+    WriteAll(getvl3_, getvl3_before_);
+  }
+}
+
+TEST_F(ConfigE2eTest, EachProgramCarriesOnlyItsOwnBlock) {
+  uint64_t offset = 0;
+  EXPECT_EQ(dos::FindProgramBlock(vl3_, ".vl3cfg", sizeof(ConfigBlock), &offset), 0);
+  EXPECT_EQ(dos::FindProgramBlock(vl3_, ".getvl3cfg", sizeof(CompanionConfig), &offset), 100);
+  EXPECT_EQ(dos::FindProgramBlock(getvl3_, ".getvl3cfg", sizeof(CompanionConfig), &offset), 0);
+  EXPECT_EQ(dos::FindProgramBlock(getvl3_, ".vl3cfg", sizeof(ConfigBlock), &offset), 100);
+  // As shipped.
+  EXPECT_EQ(Bytes(ReadBlock<ConfigBlock>(vl3_, ".vl3cfg")), Bytes(config::MakeInitialBlock()));
+  EXPECT_EQ(Bytes(ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg")),
+            Bytes(config::MakeInitialCompanion()));
+}
+
+TEST_F(ConfigE2eTest, EscAtTheClosingPromptWritesNoFile) {
+  auto r = Run(vl3_, {"INSTALL"}, Go(1, 1) + "c:\\else\r" + Go(1, 7) + "3\x1b\x1b");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("installed"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"getvl3", "vl3"}));
+  // The editor left a cleared screen; the run ends there.
+  auto d = testboard::ReadScreenDump(dump_);
+  ASSERT_TRUE(d.ok);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(d.Text(1, row, 80), std::string(80, ' ')) << row;
+}
+
+TEST_F(ConfigE2eTest, ReadOnlyProgramFileKeepsTheDataFileAndSaysSo) {
+  // Without the companion the data file stays to be looked at.
+  fs::remove(getvl3_);
+  chmod(vl3_.c_str(), 0555);
+  auto r = Run(vl3_, {"INSTALL"}, Go(1, 7) + "1\x1b\r");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
+  std::string data = ReadAll(Data());
+  ASSERT_EQ(data.size(), 175u);
+  CompanionConfig exported;
+  memcpy(&exported, data.data(), sizeof exported);
+  ConfigBlock block = config::MakeInitialBlock();
+  block.OutputFormat = 1;
+  ExpectCompanionOf(exported, block);
+
+  // The message itself is cleared at once; the terminal sees it go by.
+  fs::remove(Data());
+  auto t = RunOnTerminal(vl3_, {"INSTALLB"}, dir_.path(), "\x1b\r");
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_TRUE(EverShown(t.output, "Updating VList Exec File"));
+  EXPECT_TRUE(EverShown(t.output, "Error writing to executable file"));
+  EXPECT_FALSE(EverShown(t.output, "VL3.EXE updated succesfully"));
+  EXPECT_TRUE(fs::exists(Data()));
+  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
+}
+
+TEST_F(ConfigE2eTest, SaveOnATerminalSaysUpdated) {
+  auto t = RunOnTerminal(vl3_, {"INSTALLB"}, dir_.path(), Go(1, 7) + "3\x1b\r");
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_TRUE(EverShown(t.output, "Updating VList Exec File"));
+  EXPECT_TRUE(EverShown(t.output, "VL3.EXE updated succesfully"));
+  EXPECT_TRUE(EverShown(t.output, "GETVL3.EXE installed succesfully"));
+  EXPECT_FALSE(EverShown(t.output, "Error writing"));
+  EXPECT_EQ(ReadBlock<ConfigBlock>(vl3_, ".vl3cfg").OutputFormat, 3);
+  EXPECT_EQ(ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg").OutputFormat, 3);
+}
+
+TEST_F(ConfigE2eTest, DataFileThatCannotBeCreatedIsARunTimeErrorBeforeTheSave) {
+  fs::create_directory(Data());
+  auto r = Run(vl3_, {"INSTALL"}, Go(1, 7) + "1\x1b\r");
+  EXPECT_EQ(r.exit_code, 5) << r.out;
+  // The report goes where the cursor was, in the closing prompt's window.
+  EXPECT_NE((r.out + r.err).find("005 at 0006:0600"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+}
+
+TEST_F(ConfigE2eTest, GetmailInstallSavesWithoutStartingTheCompanion) {
+  auto r = Run(vl3_, {"GETMAIL", "INSTALL"}, Go(1, 7) + "1\x1b\r");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ConfigBlock got = ReadBlock<ConfigBlock>(vl3_, ".vl3cfg");
+  EXPECT_EQ(got.OutputFormat, 1);
+  ExpectOnlyBlockChanged(vl3_before_, vl3_, ".vl3cfg", Bytes(got));
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  ASSERT_EQ(ReadAll(Data()).size(), 175u);
+  CompanionConfig exported;
+  memcpy(&exported, ReadAll(Data()).data(), sizeof exported);
+  ExpectCompanionOf(exported, got);
+}
+
+// A companion record as VL3 would export it, with recognisable values.
+CompanionConfig SampleRecord() {
+  CompanionConfig c = config::MakeInitialCompanion();
+  c.OutputPath.Set("D:\\OUT");
+  c.MailFile.Set("D:\\MISC\\MAIL");
+  c.NoMailFile.Set("D:\\MISC\\NOMAIL");
+  c.LinkFile.Set("D:\\MISC\\LINK");
+  c.ShowMsgText = 1;
+  c.ActivateLog = 1;
+  c.OutputFormat = 2;
+  c.NameColour = 203;
+  c.TextColour = 255;
+  return c;
+}
+
+TEST_F(ConfigE2eTest, CompanionInstallTakesTheFirst175BytesAndDeletesTheFile) {
+  struct Case {
+    std::string name;
+    std::string tail;
+  } cases[] = {
+      {"GETVL3.DAT", ""},
+      {"Getvl3.dat", std::string(25, 'x')},  // 200 bytes
+      {"getvl3.dat", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(getvl3_, getvl3_before_);
+    CompanionConfig record = SampleRecord();
+    WriteAll(dir_.path() + "/" + c.name, Bytes(record) + c.tail);
+    auto r = Run(getvl3_, {"Install"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully\r\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_.path() + "/" + c.name));
+    ExpectOnlyBlockChanged(getvl3_before_, getvl3_, ".getvl3cfg", Bytes(record));
+  }
+}
+
+TEST_F(ConfigE2eTest, CompanionInstallOfAShortFileIsARunTimeError) {
+  WriteAll(Data(), Bytes(SampleRecord()).substr(0, 100));
+  auto r = Run(getvl3_, {"Install"});
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_NE(r.out.find("Runtime error 100 at "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("installed"), std::string::npos);
+  EXPECT_EQ(ReadAll(Data()).size(), 100u);
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+}
+
+TEST_F(ConfigE2eTest, CompanionInstallWithoutDataFileEndsQuietly) {
+  auto r = Run(getvl3_, {"Install"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("installed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+}
+
+TEST_F(ConfigE2eTest, CompanionInstallIntoAReadOnlyProgramSaysSo) {
+  chmod(getvl3_.c_str(), 0555);
+  WriteAll(Data(), Bytes(SampleRecord()));
+  auto r = Run(getvl3_, {"Install"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Error writing to executable file\r\n"), std::string::npos) << r.out;
+  // The data file is gone all the same: the settings must be saved again.
+  EXPECT_FALSE(fs::exists(Data()));
+  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+}
+
+TEST_F(ConfigE2eTest, CompanionInstallKeepsADamagedLengthByteAsItIs) {
+  CompanionConfig record = SampleRecord();
+  record.MailFile.length = 200;  // beyond the field's 40
+  WriteAll(Data(), Bytes(record));
+  auto r = Run(getvl3_, {"Install"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  CompanionConfig got = ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg");
+  EXPECT_EQ(Bytes(got), Bytes(record));
+  // Every reader clamps it to the field.
+  EXPECT_EQ(got.MailFile.Get().size(), 40u);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The editor on a real terminal: VL3 INSTALL and INSTALLB run in a tmux
+// pane of 80 x 25, keys typed with send-keys, the pane read with
+// capture-pane.  The terminal must show the same screen as the screen
+// dump of a scripted run, and get its old mode back at the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/testlib/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command; its standard output.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool HaveTmux() { return Shell("command -v tmux").find("tmux") != std::string::npos; }
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock"), conf_(dir + "/tmux.conf") {
+    std::ofstream(conf_) << "set -g status off\nset -g default-terminal xterm-256color\n";
+  }
+  ~Tmux() { Shell(Base() + " kill-server 2>/dev/null"); }
+
+  // Starts command in a detached 80 x 25 pane.
+  bool Start(const std::string& command) {
+    int rc = 0;
+    Shell(Base() + " new-session -d -x 80 -y 25 " + Quote(command), &rc);
+    return rc == 0;
+  }
+  void Keys(const std::string& literal) { Shell(Base() + " send-keys -l " + Quote(literal)); }
+  void Key(const std::string& name) { Shell(Base() + " send-keys " + name); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::istringstream in(Shell(Base() + " capture-pane -p"));
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  // The pane with its colours, as escape sequences.
+  std::vector<std::string> ColouredRows() {
+    std::vector<std::string> rows;
+    std::istringstream in(Shell(Base() + " capture-pane -p -e"));
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  std::string Text() {
+    std::string s;
+    for (const auto& r : Rows()) s += r + "\n";
+    return s;
+  }
+  // Waits until two captures a little apart are the same.
+  void WaitStill(int seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string last = Shell(Base() + " capture-pane -p -e");
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::string now = Shell(Base() + " capture-pane -p -e");
+      if (now == last) return;
+      last = now;
+    }
+  }
+  // Waits until the pane shows text.
+  bool WaitFor(const std::string& text, int seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Text().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string Base() const { return "tmux -S " + Quote(socket_) + " -f " + Quote(conf_); }
+  std::string socket_;
+  std::string conf_;
+};
+
+// A screen dump's row as the terminal shows it: glyphs, trailing blanks
+// dropped.
+std::string DumpRow(const testboard::ScreenDump& d, int row) {
+  std::string s = d.Text(1, row, 80);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Sends keys one at a time, Enter and Escape by name, waiting for the
+// editor between them so that no Esc is read as the start of a sequence.
+void Type(Tmux& t, const std::string& keys) {
+  for (char c : keys) {
+    if (c == '\r')
+      t.Key("Enter");
+    else if (c == '\x1b')
+      t.Key("Escape");
+    else
+      t.Keys(std::string(1, c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c == '\x1b' ? 150 : 30));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// One cell of the pane: its glyph and PC colours.
+struct Cell {
+  std::string glyph;
+  int fg = 7;
+  int bg = 0;
+};
+
+// The PC colour of an ANSI colour number 0 to 7.
+int PcColour(int ansi) {
+  static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return pc[ansi & 7];
+}
+
+// Plays one row of capture-pane -e output: SGR colours and glyphs.
+std::vector<Cell> ParseColouredRow(const std::string& row) {
+  std::vector<Cell> cells;
+  int fg = 7, bg = 0;
+  for (size_t i = 0; i < row.size();) {
+    unsigned char b = static_cast<unsigned char>(row[i]);
+    if (b == 0x1b && i + 1 < row.size() && row[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < row.size() && !(row[j] >= 0x40 && row[j] <= 0x7E)) ++j;
+      if (j < row.size() && row[j] == 'm') {
+        std::vector<int> params;
+        std::istringstream ps(row.substr(i + 2, j - i - 2));
+        std::string p;
+        while (std::getline(ps, p, ';')) params.push_back(p.empty() ? 0 : std::stoi(p));
+        if (params.empty()) params.push_back(0);
+        for (size_t k = 0; k < params.size(); ++k) {
+          int v = params[k];
+          if (v == 0) {
+            fg = 7;
+            bg = 0;
+          } else if (v >= 30 && v <= 37) {
+            fg = PcColour(v - 30);
+          } else if (v == 39) {
+            fg = 7;
+          } else if (v >= 40 && v <= 47) {
+            bg = PcColour(v - 40);
+          } else if (v == 49) {
+            bg = 0;
+          } else if (v >= 90 && v <= 97) {
+            fg = PcColour(v - 90) + 8;
+          } else if (v >= 100 && v <= 107) {
+            bg = PcColour(v - 100);
+          } else if ((v == 38 || v == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            int n = params[k + 2];
+            int c = n < 8 ? PcColour(n) : n < 16 ? PcColour(n - 8) + 8 : 7;
+            if (v == 38) fg = c; else bg = c & 7;
+            k += 2;
+          }
+        }
+      }
+      i = j + 1;
+    } else {
+      size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      cells.push_back(Cell{row.substr(i, len), fg, bg});
+      i += len;
+    }
+  }
+  return cells;
+}
+
+class TerminalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
+  const std::string word = GetParam();
+  testboard::TempDir dir;
+  std::string vl3 = testboard::CopyProgram("vl3", dir.path());
+  testboard::CopyProgram("getvl3", dir.path());
+
+  struct Screen {
+    const char* what;
+    std::string keys;
+  } screens[] = {
+      {"menu", "PPHH"},
+      {"flags", "PPPPPPP\rPPPPPP\rH"},
+      {"colours", "PPPPPPPP\r\r203\rP"},
+      {"areas", "PPPPPPPPP\r+5\r+9\r"},
+  };
+
+  for (const auto& s : screens) {
+    SCOPED_TRACE(std::string(s.what) + " " + word);
+    // The same keys as a scripted run, for its dump.
+    std::string dump = dir.path() + "/screen.dump";
+    auto r = testboard::RunProgram(vl3, {word}, dir.path(), s.keys, {{"VL3_SCREEN_DUMP", dump}});
+    ASSERT_EQ(r.exit_code, 255) << r.err;
+    auto d = testboard::ReadScreenDump(dump);
+    ASSERT_TRUE(d.ok);
+
+    Tmux t(dir.path());
+    std::string before = dir.path() + "/stty.before", after = dir.path() + "/stty.after";
+    std::string rc = dir.path() + "/rc";
+    for (const auto& f : {before, after, rc}) fs::remove(f);
+    ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty -g > " + Quote(before) + "; " +
+                        Quote(vl3) + " " + word + "; echo $? > " + Quote(rc) + "; stty -g > " +
+                        Quote(after) + "; sleep 30"));
+    ASSERT_TRUE(t.WaitFor("C:\\Opus")) << t.Text();
+    Type(t, s.keys);
+    t.WaitStill();
+    // The scripted run ended with the break at its next key read; so does
+    // this one, and its screen stays on the terminal.
+    t.Key("C-c");
+    // The shell writes the mode it finds after the run as its last step.
+    for (int i = 0; i < 200 && ReadAll(after).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(ReadAll(after).empty()) << t.Text();
+    EXPECT_EQ(ReadAll(rc), "255\n");
+    EXPECT_EQ(ReadAll(after), ReadAll(before));
+    std::vector<std::string> rows = t.Rows();
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(Trimmed(rows[row - 1]), DumpRow(d, row)) << "row " << row;
+    // And in the dump's colours: every background, and the lettering of
+    // every cell that shows some.
+    std::vector<std::string> coloured = t.ColouredRows();
+    int differ = 0, lettered = 0;
+    std::string first;
+    for (int row = 1; row <= 25; ++row) {
+      std::vector<Cell> cells = ParseColouredRow(coloured[row - 1]);
+      for (int col = 1; col <= static_cast<int>(cells.size()) && col <= 80; ++col) {
+        const Cell& c = cells[col - 1];
+        uint8_t attr = d.Attr(col, row);
+        if (c.glyph != " ") ++lettered;
+        bool same = c.bg == ((attr >> 4) & 7) && (c.glyph == " " || c.fg == (attr & 15));
+        if (!same && differ++ == 0)
+          first = "column " + std::to_string(col) + " row " + std::to_string(row) + ": fg " +
+                  std::to_string(c.fg) + " bg " + std::to_string(c.bg) + " vs attr " +
+                  std::to_string(attr);
+      }
+    }
+    EXPECT_EQ(differ, 0) << first;
+    EXPECT_GT(lettered, 150);
+    EXPECT_FALSE(fs::exists(dir.path() + "/GETVL3.DAT"));
+  }
+}
+
+TEST_P(TerminalTest, LeavingTheEditorClearsTheScreenAndRestoresTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
+  testboard::TempDir dir;
+  std::string vl3 = testboard::CopyProgram("vl3", dir.path());
+  testboard::CopyProgram("getvl3", dir.path());
+  std::string before = dir.path() + "/stty.before", after = dir.path() + "/stty.after";
+  std::string rc = dir.path() + "/rc";
+  Tmux t(dir.path());
+  ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty -g > " + Quote(before) + "; " +
+                      Quote(vl3) + " " + GetParam() + "; echo $? > " + Quote(rc) +
+                      "; stty -g > " + Quote(after) + "; sleep 30"));
+  ASSERT_TRUE(t.WaitFor("C:\\Opus")) << t.Text();
+  Type(t, "PPPPPP\r3\x1b");
+  ASSERT_TRUE(t.WaitFor("Press ENTER to Update EXE file")) << t.Text();
+  Type(t, "\x1b");
+  for (int i = 0; i < 200 && ReadAll(after).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(ReadAll(after).empty()) << t.Text();
+  EXPECT_EQ(ReadAll(rc), "0\n");
+  EXPECT_EQ(ReadAll(after), ReadAll(before));
+  for (const auto& row : t.Rows()) EXPECT_EQ(Trimmed(row), "");
+  EXPECT_FALSE(fs::exists(dir.path() + "/GETVL3.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, TerminalTest, ::testing::Values("INSTALL", "INSTALLB"));
+
+}  // namespace
