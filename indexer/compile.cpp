@@ -1,9 +1,39 @@
+#include "config/config_block.h"
+#include "indexer/index_files.h"
 #include "indexer/indexer.h"
+#include "indexer/load_area_table.h"
+#include "indexer/load_user_table.h"
+#include "indexer/scan_area.h"
+#include "indexer/tables.h"
+#include "log/activity_log.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/runtime.h"
+#include "shell/shell.h"
 
 namespace indexer {
 
-void InitIndexer() {}
-void RunCompile() {}
-void RunUpdate() {}
+void InitIndexer() {
+  StartDir = dos::GetCurrentDir();
+  shell::AbortMessage.clear();
+  ResetTables();
+}
+
+void ShowHeading(const char* word) {
+  shell::WriteAt(63, 8, 14, word);
+  con::SetForeground(15);
+  con::SetWindow(1, 4, 60, 25);
+}
+
+void RunCompile() {
+  shell::RunMode = actlog::kModeCompile;
+  ShowHeading("COMPILING");
+  LoadUserTable();
+  MailCount = 1;
+  LoadAreaTable();
+  ScanAreas();
+  rt::Strict(dos::ChangeDir(StartDir), 0x230);
+  WriteIndexFiles();
+}
 
 }  // namespace indexer

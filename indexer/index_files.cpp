@@ -1,0 +1,194 @@
+#include "indexer/index_files.h"
+
+#include <cstring>
+#include <vector>
+
+#include "config/config_block.h"
+#include "indexer/tables.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+#include "shell/shell.h"
+
+namespace indexer {
+
+namespace {
+
+template <typename Record>
+void Append(std::string* out, const Record& r) {
+  out->append(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// A file written under a temporary name and then renamed into place.
+// Until the rename it is removed again however the run ends (the run-time
+// error path unwinds through here), so a failed run leaves no litter and
+// the previous index files stand.
+class TempFile {
+ public:
+  explicit TempFile(const char* temp_name) : path_(IndexFilePath(temp_name)) {}
+  ~TempFile() {
+    if (!pending_) return;
+    if (file_.IsOpen()) file_.Close();
+    dos::DeleteFile(path_);
+  }
+
+  void Write(const std::string& bytes, uint16_t site) {
+    pending_ = true;
+    rt::Strict(file_.Create(path_), site);
+    rt::Strict(file_.Write(bytes), site + 1);
+    rt::Strict(file_.Flush(), site + 2);
+    rt::Strict(file_.Close(), site + 3);
+  }
+
+  void RenameTo(const char* name, uint16_t site) {
+    rt::Strict(dos::RenameFile(path_, IndexFilePath(name)), site);
+    pending_ = false;
+  }
+
+ private:
+  std::string path_;
+  dos::File file_;
+  bool pending_ = false;
+};
+
+[[noreturn]] void Damaged() {
+  shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Damaged - Compile first");
+}
+
+}  // namespace
+
+std::string IndexFilePath(const char* name) {
+  return config::Config.OutputPath.Get() + "\\" + name;
+}
+
+int WriteAreaRecords(std::string* data) {
+  int count = 0;
+  AreaRecord last{};
+  for (int a = 1; a <= kMaxArea; ++a) {
+    const AreaSlot& slot = AreaTable[a];
+    if (slot.MsgPath.empty()) continue;
+    AreaRecord r{};
+    // An area this run did not scan keeps the mark it came with.
+    int high = slot.Scanned ? slot.HighMsg : slot.HighMsg - 1;
+    dos::PutInt16(r.HighMsg, static_cast<int16_t>(high));
+    dos::PutInt16(r.AreaLevel, slot.AreaLevel);
+    r.MsgPath.Set(slot.MsgPath);
+    dos::PutInt16(r.AreaNo, static_cast<int16_t>(a));
+    Append(data, r);
+    last = r;
+    ++count;
+  }
+  dos::PutInt16(last.HighMsg, static_cast<int16_t>(kEndMark));
+  Append(data, last);
+  return count;
+}
+
+void WriteIndexFiles() {
+  std::string data;
+  const int area_records = WriteAreaRecords(&data);
+
+  // One mail record per user, in the order of each user's first entry.
+  // A user with more than 50 entries keeps the first 49 and the last.
+  std::vector<MailRecord> records;
+  std::vector<int16_t> owner;  // UserNo of records[i]
+  std::vector<int32_t> record_of(kMaxUsers + 1, -1);
+  for (int32_t i = 0; i < MailCount; ++i) {
+    MailEntry& e = MailTable[static_cast<size_t>(i)];
+    if (e.UserNo <= 0) continue;
+    int32_t& r = record_of[static_cast<size_t>(e.UserNo)];
+    if (r < 0) {
+      r = static_cast<int32_t>(records.size());
+      records.push_back(MailRecord{});
+      owner.push_back(e.UserNo);
+    }
+    MailRecord& rec = records[static_cast<size_t>(r)];
+    int n = dos::GetInt16(rec.MsgCount) + 1;
+    if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
+    dos::PutInt16(rec.MsgCount, static_cast<int16_t>(n));
+    rec.AreaNos[n - 1] = e.AreaNo;
+    dos::PutInt16(rec.MsgNos[n - 1], e.MsgNo);
+    e.UserNo = 0;
+  }
+  if (static_cast<size_t>(area_records) + 1 + records.size() > static_cast<size_t>(kMaxDataRecords))
+    shell::Abort("Too many users with mail: " + std::string(kDataFileName) +
+                 " holds at most 32767 records");
+
+  std::string users;
+  data.reserve(data.size() + records.size() * sizeof(MailRecord));
+  users.reserve(records.size() * sizeof(UserIndexRecord));
+  for (size_t i = 0; i < records.size(); ++i) {
+    dos::PutInt16(records[i].UserNo, owner[i]);
+    Append(&data, records[i]);
+    UserIndexRecord x{};
+    dos::PutInt16(x.UserNo, owner[i]);
+    dos::PutInt16(x.RecNo, static_cast<int16_t>(area_records + 1 + static_cast<int>(i)));
+    const UserKey& key = UserTable[static_cast<size_t>(owner[i])].UserKey;
+    x.UserKey.length = static_cast<uint8_t>(key.size());
+    std::memcpy(x.UserKey.chars, key.data(), key.size());
+    Append(&users, x);
+  }
+
+  TempFile data_file("VL3_Data.$$$");
+  TempFile user_file("VL3_USER.$$$");
+  data_file.Write(data, 0x240);
+  user_file.Write(users, 0x244);
+  data_file.RenameTo(kDataFileName, 0x248);
+  user_file.RenameTo(kUserFileName, 0x249);
+}
+
+void ReadIndexFiles() {
+  dos::File file;
+  if (file.OpenRead(IndexFilePath(kDataFileName)) != 0)
+    shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Missing - Compile first");
+  uint64_t size = 0;
+  rt::Strict(file.Size(&size), 0x250);
+  if (size % sizeof(AreaRecord) != 0 || size > uint64_t{kMaxDataRecords} * sizeof(AreaRecord)) {
+    file.Close();
+    Damaged();
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  rt::Strict(file.ReadExact(bytes.data(), bytes.size()), 0x251);
+  rt::Strict(file.Close(), 0x252);
+
+  const size_t count = bytes.size() / sizeof(AreaRecord);
+  size_t at = 0;
+  // Area records up to the end record.  Slots are filled only once the
+  // whole file has proved sound, so a damaged file changes nothing.
+  std::vector<AreaRecord> areas;
+  for (;; ++at) {
+    if (at == count) Damaged();
+    AreaRecord r;
+    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    int high = dos::GetInt16(r.HighMsg);
+    if (high == kEndMark) break;
+    int area = dos::GetInt16(r.AreaNo);
+    if (area < 1 || area > kMaxArea || high < 0 || high > kEndMark) Damaged();
+    areas.push_back(r);
+  }
+  ++at;
+
+  std::vector<MailEntry> entries;
+  for (; at < count; ++at) {
+    MailRecord r;
+    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    int user = dos::GetInt16(r.UserNo);
+    int n = dos::GetInt16(r.MsgCount);
+    if (user < 1 || n < 0 || n > kMaxRecordMsgs) Damaged();
+    for (int k = 0; k < n; ++k) {
+      if (r.AreaNos[k] < 1 || r.AreaNos[k] > kMaxArea) Damaged();
+      entries.push_back(MailEntry{static_cast<int16_t>(user), r.AreaNos[k], dos::GetInt16(r.MsgNos[k])});
+    }
+  }
+
+  for (const AreaRecord& r : areas) {
+    AreaSlot& slot = AreaTable[static_cast<size_t>(dos::GetInt16(r.AreaNo))];
+    slot.MsgPath = r.MsgPath.Get();
+    slot.AreaLevel = dos::GetInt16(r.AreaLevel);
+    // The next scan starts after the last message already examined.
+    slot.HighMsg = static_cast<int16_t>(dos::GetInt16(r.HighMsg) + 1);
+    slot.Scanned = false;
+  }
+  MailTable.insert(MailTable.end(), entries.begin(), entries.end());
+  MailCount = static_cast<int32_t>(MailTable.size()) + 1;
+}
+
+}  // namespace indexer

@@ -1,0 +1,34 @@
+#include "indexer/load_area_table.h"
+
+#include "config/config_block.h"
+#include "indexer/opus_files.h"
+#include "indexer/tables.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace indexer {
+
+void LoadAreaTable() {
+  rt::Strict(dos::ChangeDir(config::Config.SystemPath.Get()), 0x210);
+
+  dos::SearchRec rec;
+  uint16_t rc = dos::FindFirstEntry("SYSTEM*.BBS", 0, &rec);
+  for (; rc == 0; rc = dos::FindNextEntry(&rec)) {
+    OpusAreaRecord area;
+    dos::File file;
+    rt::Strict(file.OpenRead(rec.name), 0x211);
+    rt::Strict(file.ReadExact(&area, sizeof area), 0x212);
+    rt::Strict(file.Close(), 0x213);
+
+    // SYSTEM.BBS and names without a number land in slot 0, which is
+    // never scanned; a later file with the same number wins.
+    AreaSlot& slot = AreaTable[AreaNumberFromName(rec.name)];
+    slot.MsgPath = area.MsgPath[0] == 0 ? std::string() : AreaMsgPath(area);
+    slot.AreaLevel = AreaLevelCode(area.Privilege);
+  }
+  if (rc != dos::kNoMoreFiles) rt::RunError(rc, 0x214);
+}
+
+}  // namespace indexer

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace indexer {
+
+// Fills AreaTable from the SYSTEM*.BBS files in SystemPath, which it
+// leaves as the current directory.
+void LoadAreaTable();
+
+}  // namespace indexer

@@ -1,0 +1,66 @@
+#include "indexer/opus_files.h"
+
+#include <cstring>
+
+namespace indexer {
+
+UserKey KeyOf(const uint8_t* name_field) {
+  UserKey k;
+  std::memcpy(k.data(), name_field, k.size());
+  return k;
+}
+
+uint16_t ReadUpTo(dos::File& file, void* buf, size_t n, size_t* got) {
+  auto* p = static_cast<uint8_t*>(buf);
+  *got = 0;
+  while (*got < n) {
+    size_t part = 0;
+    uint16_t rc = file.Read(p + *got, n - *got, &part);
+    if (rc != 0) return rc;
+    if (part == 0) break;
+    *got += part;
+  }
+  return 0;
+}
+
+std::string AreaMsgPath(const OpusAreaRecord& r) {
+  const void* nul = std::memchr(r.MsgPath, 0, sizeof r.MsgPath);
+  if (nul == nullptr) return {};
+  size_t pos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - r.MsgPath);
+  // pos is the NUL's 0-based index; keep pos - 1 characters.
+  if (pos < 2) return {};
+  return std::string(reinterpret_cast<const char*>(r.MsgPath), pos - 1);
+}
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+int AreaNumberFromName(const std::string& file_name) {
+  if (file_name.size() < 8) return 0;
+  std::string digits = file_name.substr(6, 2);
+  if (digits[1] == '.') digits.resize(1);
+  if (!AllDigits(digits)) return 0;
+  return std::stoi(digits);
+}
+
+int MsgNumberFromName(const std::string& file_name) {
+  if (file_name.size() <= 4) return 0;
+  std::string digits = file_name.substr(0, file_name.size() - 4);
+  if (!AllDigits(digits)) return 0;
+  int n = 0;
+  for (char c : digits) {
+    n = n * 10 + (c - '0');
+    if (n > kMaxMsgNo) return 0;
+  }
+  return n;
+}
+
+}  // namespace indexer

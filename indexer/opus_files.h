@@ -1,0 +1,101 @@
+// The board's own files as the indexer reads them: the user file, the area
+// files SYSTEMnn.BBS, the headers of stored messages and the last-caller
+// file.  These files belong to Opus; they are only ever opened for reading.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_file.h"
+
+namespace indexer {
+
+// The first 12 bytes of a 36-byte name field, raw: no case folding, no
+// trimming, the NUL and whatever follows it inside the 12 bytes count.
+// Names are compared only in this form.
+using UserKey = std::array<uint8_t, 12>;
+
+UserKey KeyOf(const uint8_t* name_field);
+
+// One record of the user file; only the name and the privilege are read.
+struct [[gnu::packed]] OpusUserRecord {
+  uint8_t Name[36];
+  uint8_t Unused1[104];
+  uint8_t Privilege;
+  uint8_t Unused2[39];
+};
+static_assert(sizeof(OpusUserRecord) == 180);
+static_assert(offsetof(OpusUserRecord, Name) == 0);
+static_assert(offsetof(OpusUserRecord, Privilege) == 140);
+
+// The part of an area file that is read.
+struct [[gnu::packed]] OpusAreaRecord {
+  uint8_t Unused1[2];
+  uint8_t Privilege;
+  uint8_t Unused2;
+  uint8_t MsgPath[40];  // NUL-terminated, ends with a backslash
+  uint8_t Unused3;
+};
+static_assert(sizeof(OpusAreaRecord) == 45);
+static_assert(offsetof(OpusAreaRecord, Privilege) == 2);
+static_assert(offsetof(OpusAreaRecord, MsgPath) == 4);
+
+// The header of a stored message.
+struct [[gnu::packed]] MsgHeader {
+  uint8_t fromUserName[36];
+  uint8_t toUserName[36];
+  uint8_t subject[72];
+  uint8_t DateTime[20];
+  uint8_t timesRead[2];
+  uint8_t destNode[2];
+  uint8_t origNode[2];
+  uint8_t cost[2];
+  uint8_t origNet[2];
+  uint8_t destNet[2];
+  uint8_t fill[8];
+  uint8_t replyTo[2];
+  uint8_t Attribute[2];
+  uint8_t nextReply[2];
+};
+static_assert(sizeof(MsgHeader) == 190);
+static_assert(offsetof(MsgHeader, fromUserName) == 0);
+static_assert(offsetof(MsgHeader, toUserName) == 36);
+static_assert(offsetof(MsgHeader, subject) == 72);
+static_assert(offsetof(MsgHeader, DateTime) == 144);
+static_assert(offsetof(MsgHeader, timesRead) == 164);
+static_assert(offsetof(MsgHeader, replyTo) == 184);
+static_assert(offsetof(MsgHeader, Attribute) == 186);
+static_assert(offsetof(MsgHeader, nextReply) == 188);
+
+// The indexer reads a message through the low byte of Attribute.
+inline constexpr size_t kIndexedHeaderBytes = offsetof(MsgHeader, Attribute) + 1;
+static_assert(kIndexedHeaderBytes == 187);
+
+// Recd: bit 2 of the low attribute byte.
+inline constexpr uint8_t kRecdBit = 0x04;
+inline bool IsReceived(const MsgHeader& h) { return (h.Attribute[0] & kRecdBit) != 0; }
+
+// Reads up to n bytes from the file position, looping over short reads;
+// bytes the file does not cover are left as they are.  Returns 0 or the
+// DOS code of the failed read; *got is the count read.
+uint16_t ReadUpTo(dos::File& file, void* buf, size_t n, size_t* got);
+
+// The message path of an area record: the characters before the one that
+// precedes the first NUL (the terminator and the trailing backslash go).
+// No NUL in the 40 bytes, a leading NUL or a lone backslash give "".
+std::string AreaMsgPath(const OpusAreaRecord& r);
+
+// The area number in an area file name: the two characters after
+// "SYSTEM", or one when the second is '.', read as decimal digits; any
+// other text gives 0.
+int AreaNumberFromName(const std::string& file_name);
+
+// The number in a message file name "<n>.MSG".  A name whose part before
+// the last four characters is not all decimal digits gives 0, and so does
+// a number above kMaxMsgNo: such files are never looked at, since 9999
+// marks the end of the area records and a marked number must stay 16-bit.
+inline constexpr int kMaxMsgNo = 9998;
+int MsgNumberFromName(const std::string& file_name);
+
+}  // namespace indexer

@@ -1,0 +1,80 @@
+#include "indexer/tables.h"
+
+#include <cstring>
+
+namespace indexer {
+
+std::array<UserEntry, kMaxUsers + 1> UserTable{};
+int UserCount = 0;
+std::array<AreaSlot, kMaxArea + 1> AreaTable{};
+std::vector<MailEntry> MailTable;
+int32_t MailCount = 0;
+std::string StartDir;
+bool RcvdFlag = false;
+
+namespace {
+
+// Open hashing of the user keys: head of each bucket's chain, and the next
+// user of the same bucket.  Chains run in ascending UserNo, so the first
+// match found is the first in the user file.
+constexpr uint32_t kBuckets = 1u << 16;
+std::array<int16_t, kBuckets> bucket_head{};
+std::array<int16_t, kMaxUsers + 1> bucket_next{};
+
+uint32_t Bucket(const UserKey& key) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (uint8_t b : key) h = (h ^ b) * 16777619u;
+  return (h ^ (h >> 16)) & (kBuckets - 1);
+}
+
+}  // namespace
+
+uint8_t UserLevelCode(uint8_t privilege) {
+  return privilege == 0xFE ? 0 : static_cast<uint8_t>(privilege + 2);
+}
+
+int16_t AreaLevelCode(uint8_t privilege) {
+  return privilege == 0xFE ? 0 : static_cast<int16_t>(privilege + 2);
+}
+
+void AppendMail(int16_t user_no, uint8_t area_no, int16_t msg_no) {
+  MailTable.push_back(MailEntry{user_no, area_no, msg_no});
+  ++MailCount;
+}
+
+void IndexUserKeys() {
+  bucket_head.fill(0);
+  // Inserting from the last user to the first leaves each chain ascending.
+  for (int u = UserCount; u >= 1; --u) {
+    uint32_t b = Bucket(UserTable[u].UserKey);
+    bucket_next[u] = bucket_head[b];
+    bucket_head[b] = static_cast<int16_t>(u);
+  }
+}
+
+int FirstUserWithKey(const UserKey& key) {
+  int u = bucket_head[Bucket(key)];
+  while (u != 0 && UserTable[u].UserKey != key) u = bucket_next[u];
+  return u;
+}
+
+int NextUserWithKey(int user_no) {
+  const UserKey& key = UserTable[user_no].UserKey;
+  int u = bucket_next[user_no];
+  while (u != 0 && UserTable[u].UserKey != key) u = bucket_next[u];
+  return u;
+}
+
+void ResetTables() {
+  UserTable.fill(UserEntry{});
+  UserCount = 0;
+  bucket_head.fill(0);
+  for (auto& slot : AreaTable) slot = AreaSlot{std::string(), 1, 0, false};
+  MailTable.clear();
+  // Room for a large board's mail without growing during the scan.
+  MailTable.reserve(1u << 17);
+  MailCount = 0;
+  RcvdFlag = false;
+}
+
+}  // namespace indexer

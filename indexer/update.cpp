@@ -1,0 +1,85 @@
+#include "indexer/update.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_block.h"
+#include "indexer/index_files.h"
+#include "indexer/indexer.h"
+#include "indexer/load_user_table.h"
+#include "indexer/opus_files.h"
+#include "indexer/scan_area.h"
+#include "indexer/tables.h"
+#include "log/activity_log.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "shell/shell.h"
+
+namespace indexer {
+
+char TaskLetter() {
+  if (dos::ArgCount() >= 2) {
+    std::string task = dos::Arg(2);
+    if (!task.empty()) return task[0];
+  }
+  return 'R';
+}
+
+void RefreshLastCaller() {
+  const std::string name = std::string("LASTUSE") + TaskLetter() + ".BBS";
+  dos::File file;
+  if (file.OpenRead(name) != 0) shell::Abort(name + "  -  File Not Found");
+  // A user record; as much of it as the file gives, the name key first.
+  uint8_t last[kIndexedHeaderBytes] = {};
+  size_t got = 0;
+  rt::Strict(ReadUpTo(file, last, sizeof last, &got), 0x260);
+  rt::Strict(file.Close(), 0x261);
+  const UserKey caller_name = KeyOf(last);
+
+  // When two users share the key, the later one is the caller.
+  int caller = 0;
+  for (int u = 1; u <= UserCount; ++u)
+    if (UserTable[u].UserKey == caller_name) caller = u;
+  if (caller == 0) return;
+
+  char msg_name[16];
+  for (int32_t i = 0; i < MailCount; ++i) {
+    MailEntry& e = MailTable[static_cast<size_t>(i)];
+    if (e.UserNo != caller) continue;
+    const std::string& path = AreaTable[e.AreaNo].MsgPath;
+    // An entry whose area has no path has no file to look at.
+    if (path.empty()) continue;
+    rt::Strict(dos::ChangeDir(path), 0x262);
+    std::snprintf(msg_name, sizeof msg_name, "%d.MSG", static_cast<int>(e.MsgNo));
+    dos::File msg;
+    if (msg.OpenRead(msg_name) != 0) continue;
+    MsgHeader header;
+    std::memset(&header, 0, sizeof header);
+    rt::Strict(ReadUpTo(msg, &header, kIndexedHeaderBytes, &got), 0x263);
+    rt::Strict(msg.Close(), 0x264);
+    rt::Strict(dos::ChangeDir(StartDir), 0x265);
+    if (config::Config.CheckRcvdMail) {
+      RcvdFlag = IsReceived(header);
+      if (RcvdFlag) e.UserNo = 0;
+    }
+  }
+  // A message that could not be opened leaves us in its area; the log
+  // entry at the end of the run belongs in the start directory.
+  rt::Strict(dos::ChangeDir(StartDir), 0x266);
+}
+
+void RunUpdate() {
+  shell::RunMode = actlog::kModeUpdate;
+  ShowHeading("UPDATING");
+  LoadUserTable();
+  ReadIndexFiles();
+  ScanAreas();
+  rt::Strict(dos::ChangeDir(StartDir), 0x231);
+  if (config::Config.RescanOnUpdate) RefreshLastCaller();
+  WriteIndexFiles();
+}
+
+}  // namespace indexer
