@@ -33,12 +33,25 @@ File& File::operator=(File&& other) noexcept {
 uint16_t File::OpenWith(const std::string& dos_path, int flags, bool create) {
   if (fd_ >= 0) Close();
   std::string host;
-  uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
-  if (rc != kOk) return rc;
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  // A bare name in the current directory that exists as given (the scan's
+  // "12.MSG") is opened at once: one system call per message on a large
+  // board.  Anything else goes through the case-insensitive resolution.
+  bool bare = !create && !dos_path.empty() &&
+              dos_path.find_first_of("\\/:") == std::string::npos && dos_path != "..";
+  if (bare) {
+    do {
+      fd = ::open(dos_path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) host = dos_path;
+  }
+  if (fd < 0) {
+    uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
+    if (rc != kOk) return rc;
+    do {
+      fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) return FromErrno(errno);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
