@@ -43,7 +43,14 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, bool create) {
     do {
       fd = ::open(dos_path.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) host = dos_path;
+    if (fd >= 0) {
+      // No directory check here: it would double the system calls of a
+      // scan, and the scan only opens names its listing gave as plain
+      // files.  A directory opened this way fails at its first read.
+      fd_ = fd;
+      host_path_ = dos_path;
+      return kOk;
+    }
   }
   if (fd < 0) {
     uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
