@@ -7,62 +7,20 @@
 #include <cstdint>
 #include <string>
 
+#include "indexer/index_records.h"
 #include "platform/dos_text.h"
 
 namespace getmail {
 
-static_assert(std::endian::native == std::endian::little,
-              "index records are read as they lie in the file");
-
 inline constexpr size_t kCallerNameSize = 12;
 inline constexpr int16_t kEndMark = 9999;
 inline constexpr int16_t kMarkOffset = 9999;
-inline constexpr int kMaxEntries = 50;
+inline constexpr int kMaxEntries = indexer::kMaxRecordMsgs;
 inline constexpr int kMaxArea = 99;
 
-// One record of VL3_USER.BBS.
-struct [[gnu::packed]] UserIndexRecord {
-  int16_t UserNo;
-  int16_t RecNo;  // 0-based record of the user's MailRecord in the data index
-  dos::Text<12> UserKey;
-};
-static_assert(sizeof(UserIndexRecord) == 17);
-static_assert(offsetof(UserIndexRecord, UserNo) == 0);
-static_assert(offsetof(UserIndexRecord, RecNo) == 2);
-static_assert(offsetof(UserIndexRecord, UserKey) == 4);
-
-// The records of VL3_Data.BBS: area records, the end record (HighMsg
-// 9999), then one mail record per user with mail.
-struct [[gnu::packed]] AreaRecord {
-  int16_t HighMsg;
-  int16_t AreaLevel;
-  dos::Text<40> MsgPath;
-  uint8_t unused1[9];
-  int16_t AreaNo;
-  uint8_t unused2[98];
-};
-static_assert(sizeof(AreaRecord) == 154);
-static_assert(offsetof(AreaRecord, HighMsg) == 0);
-static_assert(offsetof(AreaRecord, AreaLevel) == 2);
-static_assert(offsetof(AreaRecord, MsgPath) == 4);
-static_assert(offsetof(AreaRecord, unused1) == 45);
-static_assert(offsetof(AreaRecord, AreaNo) == 54);
-static_assert(offsetof(AreaRecord, unused2) == 56);
-
-// Entries are numbered 1..50 in the record; index k - 1 here.  An area
-// number 0 marks an entry already listed; a message number above 9999 is
-// the real one plus kMarkOffset.
-struct [[gnu::packed]] MailRecord {
-  int16_t UserNo;
-  int16_t MsgCount;
-  uint8_t AreaNos[kMaxEntries];
-  int16_t MsgNos[kMaxEntries];
-};
-static_assert(sizeof(MailRecord) == 154);
-static_assert(offsetof(MailRecord, UserNo) == 0);
-static_assert(offsetof(MailRecord, MsgCount) == 2);
-static_assert(offsetof(MailRecord, AreaNos) == 4);
-static_assert(offsetof(MailRecord, MsgNos) == 54);
+using indexer::AreaRecord;
+using indexer::MailRecord;
+using indexer::UserIndexRecord;
 
 inline constexpr size_t kDataRecordSize = 154;
 

@@ -44,11 +44,29 @@ class TempFile {
     pending_ = false;
   }
 
+  // From here on the file is part of the new pair: a failed rename leaves
+  // it for the next run to put in place.
+  void Keep() { pending_ = false; }
+
  private:
   std::string path_;
   dos::File file_;
   bool pending_ = false;
 };
+
+constexpr const char* kDataTempName = "VL3_Data.$$$";
+constexpr const char* kUserTempName = "VL3_USER.$$$";
+
+// The data file is renamed into place first, so a run killed between the
+// two renames leaves the new data file beside the old user index, with the
+// new user index complete under its temporary name (the temporary data
+// file is gone by then; while it exists the temporary user index may be
+// unfinished).  The next run puts it in place before it reads or writes.
+void FinishPendingRename() {
+  const std::string pending = IndexFilePath(kUserTempName);
+  if (!dos::Exists(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
+  rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), 0x24A);
+}
 
 [[noreturn]] void Damaged() {
   shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Damaged - Compile first");
@@ -69,15 +87,15 @@ int WriteAreaRecords(std::string* data) {
     AreaRecord r{};
     // An area this run did not scan keeps the mark it came with.
     int high = slot.Scanned ? slot.HighMsg : slot.HighMsg - 1;
-    dos::PutInt16(r.HighMsg, static_cast<int16_t>(high));
-    dos::PutInt16(r.AreaLevel, slot.AreaLevel);
+    r.HighMsg = static_cast<int16_t>(high);
+    r.AreaLevel = slot.AreaLevel;
     r.MsgPath.Set(slot.MsgPath);
-    dos::PutInt16(r.AreaNo, static_cast<int16_t>(a));
+    r.AreaNo = static_cast<int16_t>(a);
     Append(data, r);
     last = r;
     ++count;
   }
-  dos::PutInt16(last.HighMsg, static_cast<int16_t>(kEndMark));
+  last.HighMsg = static_cast<int16_t>(kEndMark);
   Append(data, last);
   return count;
 }
@@ -101,11 +119,11 @@ void WriteIndexFiles() {
       owner.push_back(e.UserNo);
     }
     MailRecord& rec = records[static_cast<size_t>(r)];
-    int n = dos::GetInt16(rec.MsgCount) + 1;
+    int n = rec.MsgCount + 1;
     if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
-    dos::PutInt16(rec.MsgCount, static_cast<int16_t>(n));
+    rec.MsgCount = static_cast<int16_t>(n);
     rec.AreaNos[n - 1] = e.AreaNo;
-    dos::PutInt16(rec.MsgNos[n - 1], e.MsgNo);
+    rec.MsgNos[n - 1] = e.MsgNo;
     e.UserNo = 0;
   }
   if (static_cast<size_t>(area_records) + 1 + records.size() > static_cast<size_t>(kMaxDataRecords))
@@ -116,26 +134,29 @@ void WriteIndexFiles() {
   data.reserve(data.size() + records.size() * sizeof(MailRecord));
   users.reserve(records.size() * sizeof(UserIndexRecord));
   for (size_t i = 0; i < records.size(); ++i) {
-    dos::PutInt16(records[i].UserNo, owner[i]);
+    records[i].UserNo = owner[i];
     Append(&data, records[i]);
     UserIndexRecord x{};
-    dos::PutInt16(x.UserNo, owner[i]);
-    dos::PutInt16(x.RecNo, static_cast<int16_t>(area_records + 1 + static_cast<int>(i)));
+    x.UserNo = owner[i];
+    x.RecNo = static_cast<int16_t>(area_records + 1 + static_cast<int>(i));
     const UserKey& key = UserTable[static_cast<size_t>(owner[i])].UserKey;
     x.UserKey.length = static_cast<uint8_t>(key.size());
     std::memcpy(x.UserKey.chars, key.data(), key.size());
     Append(&users, x);
   }
 
-  TempFile data_file("VL3_Data.$$$");
-  TempFile user_file("VL3_USER.$$$");
+  FinishPendingRename();
+  TempFile data_file(kDataTempName);
+  TempFile user_file(kUserTempName);
   data_file.Write(data, 0x240);
   user_file.Write(users, 0x244);
   data_file.RenameTo(kDataFileName, 0x248);
+  user_file.Keep();
   user_file.RenameTo(kUserFileName, 0x249);
 }
 
 void ReadIndexFiles() {
+  FinishPendingRename();
   dos::File file;
   if (file.OpenRead(IndexFilePath(kDataFileName)) != 0)
     shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Missing - Compile first");
@@ -158,9 +179,9 @@ void ReadIndexFiles() {
     if (at == count) Damaged();
     AreaRecord r;
     std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
-    int high = dos::GetInt16(r.HighMsg);
+    int high = r.HighMsg;
     if (high == kEndMark) break;
-    int area = dos::GetInt16(r.AreaNo);
+    int area = r.AreaNo;
     if (area < 1 || area > kMaxArea || high < 0 || high > kEndMark) Damaged();
     areas.push_back(r);
   }
@@ -170,21 +191,21 @@ void ReadIndexFiles() {
   for (; at < count; ++at) {
     MailRecord r;
     std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
-    int user = dos::GetInt16(r.UserNo);
-    int n = dos::GetInt16(r.MsgCount);
+    int user = r.UserNo;
+    int n = r.MsgCount;
     if (user < 1 || n < 0 || n > kMaxRecordMsgs) Damaged();
     for (int k = 0; k < n; ++k) {
       if (r.AreaNos[k] < 1 || r.AreaNos[k] > kMaxArea) Damaged();
-      entries.push_back(MailEntry{static_cast<int16_t>(user), r.AreaNos[k], dos::GetInt16(r.MsgNos[k])});
+      entries.push_back(MailEntry{static_cast<int16_t>(user), r.AreaNos[k], r.MsgNos[k]});
     }
   }
 
   for (const AreaRecord& r : areas) {
-    AreaSlot& slot = AreaTable[static_cast<size_t>(dos::GetInt16(r.AreaNo))];
+    AreaSlot& slot = AreaTable[static_cast<size_t>(r.AreaNo)];
     slot.MsgPath = r.MsgPath.Get();
-    slot.AreaLevel = dos::GetInt16(r.AreaLevel);
+    slot.AreaLevel = r.AreaLevel;
     // The next scan starts after the last message already examined.
-    slot.HighMsg = static_cast<int16_t>(dos::GetInt16(r.HighMsg) + 1);
+    slot.HighMsg = static_cast<int16_t>(r.HighMsg + 1);
     slot.Scanned = false;
   }
   MailTable.insert(MailTable.end(), entries.begin(), entries.end());
