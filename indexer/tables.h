@@ -48,7 +48,7 @@ extern int UserCount;
 
 extern std::array<AreaSlot, kMaxArea + 1> AreaTable;
 
-// Spec entry n is MailTable[n - 1].  During a scan MailCount is the
+// Entry n (counted from 1) is MailTable[n - 1].  During a scan MailCount is the
 // number of the next free entry; after ScanAreas it is the entry count.
 extern std::vector<MailEntry> MailTable;
 extern int32_t MailCount;
