@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure test demo clean install sanitize bench
+.PHONY: all configure test demo clean install sanitize bench fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,8 +26,13 @@ install: all
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DVL3_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# Each fuzz target for FUZZ_SECONDS (clang's libFuzzer, own build directory).
+FUZZ_SECONDS ?= 20
+fuzz:
+	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: all
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-fuzz

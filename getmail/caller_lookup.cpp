@@ -15,6 +15,13 @@ namespace {
 
 constexpr const char* kUserIndexFile = "\\VL3_USER.BBS";
 constexpr const char* kDataIndexFile = "\\VL3_DATA.BBS";
+// The indexer writes both files under temporary names and renames them into
+// place, the data file first.  A run killed between the two renames leaves
+// the new data file beside the old user index, and the new user index
+// complete under its temporary name (once the temporary data file is gone)
+// until the next COMPILE or UPDATE puts it in place.
+constexpr const char* kPendingUserIndexFile = "\\VL3_USER.$$$";
+constexpr const char* kPendingDataIndexFile = "\\VL3_DATA.$$$";
 
 [[noreturn]] void EndWithMessage(const std::string& message) {
   actlog::ExitMessage = message;
@@ -50,11 +57,13 @@ void FindCaller(char task_letter, CallerMail* caller) {
   f.Close();
 }
 
-LookupStatus LookUpUser(const std::string& output_path, CallerMail* caller) {
+namespace {
+
+LookupStatus LookUpUserIn(const std::string& path, CallerMail* caller) {
   caller->UserNo = 0;
   caller->RecNo = 0;
   dos::File f;
-  if (f.OpenRead(output_path + kUserIndexFile) != 0) return LookupStatus::kMissing;
+  if (f.OpenRead(path) != 0) return LookupStatus::kMissing;
   // A short last record is no record: the file ends before it.
   UserIndexRecord r;
   for (;;) {
@@ -69,6 +78,12 @@ LookupStatus LookUpUser(const std::string& output_path, CallerMail* caller) {
   }
   f.Close();
   return caller->UserNo > 0 ? LookupStatus::kFound : LookupStatus::kNotFound;
+}
+
+}  // namespace
+
+LookupStatus LookUpUser(const std::string& output_path, CallerMail* caller) {
+  return LookUpUserIn(output_path + kUserIndexFile, caller);
 }
 
 LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
@@ -120,7 +135,18 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
       con::WriteLine("Data File Missing");
       rt::EndProgram(99);
     }
-    if (attempt == 1) EndWithMessage("Data Files Damaged - Compile again");
+    if (attempt == 1) {
+      // Still no pair: the user index that belongs to this data file may
+      // wait under its temporary name.
+      if (dos::Exists(output_path + kPendingUserIndexFile) &&
+          !dos::Exists(output_path + kPendingDataIndexFile)) {
+        found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
+        if (found == LookupStatus::kNotFound) return false;
+        if (found == LookupStatus::kFound && LoadDataIndex(output_path, caller) == LoadStatus::kLoaded)
+          return true;
+      }
+      EndWithMessage("Data Files Damaged - Compile again");
+    }
   }
 }
 

@@ -246,5 +246,24 @@ TEST_F(CallerLookupTest, EndingsOfTheLookup) {
   EXPECT_EQ(con::ScreenRow(2).substr(0, 6), std::string(6, ' '));
 }
 
+TEST_F(CallerLookupTest, UserIndexWaitingUnderItsTemporaryName) {
+  // An index run killed between its two renames: the new data file beside
+  // the old user index, the new user index still named VL3_USER.$$$.
+  caller.CallerName = kJoe;
+  Files(UserIndex(2, 4, kJoe), GoodData());
+  board.WriteFile("OPUS/VL3_USER.$$$", UserIndex(3, 4, kJoe));
+  dos::ClearPathCache();
+  EXPECT_EQ(Ending([&] { EXPECT_TRUE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
+  EXPECT_EQ(caller.Mail.UserNo, 3);
+  EXPECT_TRUE(board.Exists("OPUS/VL3_USER.$$$")) << "the reader renames nothing";
+
+  // With the temporary data file there too, that run never got to its
+  // renames and its user index may be unfinished: not used.
+  board.WriteFile("OPUS/VL3_Data.$$$", "");
+  dos::ClearPathCache();
+  EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 0);
+  EXPECT_EQ(actlog::ExitMessage, "Data Files Damaged - Compile again");
+}
+
 }  // namespace
 }  // namespace getmail

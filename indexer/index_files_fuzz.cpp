@@ -1,7 +1,10 @@
 // The UPDATE-side reader of VL3_Data.BBS on a data file made from the
 // input.  A file it accepts must come back unchanged through the writer
 // once the writer has laid it out, and the user index written beside it
-// must point every RecNo at a mail record of the same user.
+// must point every RecNo at a mail record of the same user.  Then the
+// received-mail refresh runs over the tables read, for the user the first
+// two bytes of the input name, with a message file of the input in every
+// area directory the data file names below the scratch directory.
 #include <cstring>
 #include <string>
 
@@ -9,6 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "indexer/index_files.h"
 #include "indexer/tables.h"
+#include "indexer/update.h"
+#include "platform/dos_dir.h"
 
 using namespace fuzzsupport;
 
@@ -77,5 +82,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(Read(), "a data file the writer made is read back");
   Write();
   Require(ReadHostFile(data_path) == first, "reading and writing again changes nothing");
+
+  // The refresh: users keyed by their number, the caller named by the
+  // last-caller file, the message files all received.
+  Require(Read(), "the data file is read once more");
+  ++indexer::MailCount;  // as RefreshLastCaller finds it: before the scan's decrement
+  indexer::UserCount = indexer::kMaxUsers;
+  for (int u = 1; u <= indexer::kMaxUsers; ++u) {
+    indexer::UserTable[static_cast<size_t>(u)].UserKey.fill(0);
+    indexer::UserTable[static_cast<size_t>(u)].UserKey[0] = static_cast<uint8_t>(u & 0xFF);
+    indexer::UserTable[static_cast<size_t>(u)].UserKey[1] = static_cast<uint8_t>(u >> 8);
+  }
+  std::string last(size >= 2 ? std::string(reinterpret_cast<const char*>(data), 2) : std::string("\1\0", 2));
+  last.resize(180, '\0');
+  WriteHostFile(Dir() + "/LASTUSER.BBS", last);
+  std::string received(190, '\0');
+  received[186] = 4;
+  for (const indexer::AreaSlot& slot : indexer::AreaTable)
+    if (!slot.MsgPath.empty() && slot.MsgPath.find('\0') == std::string::npos &&
+        slot.MsgPath.find("..") == std::string::npos && slot.MsgPath[0] != '/' && slot.MsgPath[0] != '\\' &&
+        slot.MsgPath.find(':') == std::string::npos) {
+      const std::string dir = Dir() + "/" + slot.MsgPath;
+      MakeHostDir(dir);
+      for (int n = 1; n <= 3; ++n) WriteHostFile(dir + "/" + std::to_string(n) + ".MSG", received);
+    }
+  indexer::StartDir = Dir();
+  Require(dos::ChangeDir(Dir()) == 0, "scratch directory entered");
+  config::Config.CheckRcvdMail = 1;
+  const int code = Guarded([] { indexer::RefreshLastCaller(); });
+  // An area directory the data file names but the disk lacks (or a drive
+  // without a mapping) takes the run-time error path with the DOS code.
+  Require(code == -1 || code == 2 || code == 3 || code == 5 || code == 15,
+          "the refresh ends, or ends on an area directory it cannot enter");
+  for (int32_t i = 0; i + 1 < indexer::MailCount; ++i)
+    Require(indexer::MailTable[static_cast<size_t>(i)].UserNo >= 0, "the refresh only drops entries");
   return 0;
 }

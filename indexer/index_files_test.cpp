@@ -56,6 +56,28 @@ TEST_F(IndexFilesTest, FailedWriteLeavesTheOldPairWhole) {
   EXPECT_FALSE(board.Exists("OPUS/VL3_Data.$$$"));
 }
 
+TEST_F(IndexFilesTest, UserIndexLeftBetweenTheRenamesIsPutInPlaceFirst) {
+  ASSERT_EQ(Run(indexer::RunCompile), -1);
+  const std::string users = board.ReadFile("OPUS/VL3_USER.BBS");
+  // A run killed between its two renames: the new data file in place, the
+  // new user index under its temporary name beside the old one.
+  board.WriteFile("OPUS/VL3_USER.$$$", users);
+  board.WriteFile("OPUS/VL3_USER.BBS", "old users");
+  // The next UPDATE puts it in place before it reads, even when it then
+  // aborts (here: the refresh finds no last-caller file).
+  config::Config.RescanOnUpdate = 1;
+  SetArgs({"UPDATE"});
+  EXPECT_EQ(Run(indexer::RunUpdate), 0);
+  EXPECT_EQ(board.ReadFile("OPUS/VL3_USER.BBS"), users);
+  EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+
+  // Beside a temporary data file the user index there may be unfinished.
+  board.WriteFile("OPUS/VL3_Data.$$$", "partial");
+  board.WriteFile("OPUS/VL3_USER.$$$", "partial");
+  EXPECT_EQ(Run(indexer::RunUpdate), 0);
+  EXPECT_EQ(board.ReadFile("OPUS/VL3_USER.BBS"), users);
+}
+
 TEST_F(IndexFilesTest, OutputPathMissingIsARunTimeError) {
   config::Config.OutputPath.Set("C:\\NOWHERE");
   EXPECT_EQ(Run(indexer::RunCompile), dos::kPathNotFound);

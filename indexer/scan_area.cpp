@@ -81,19 +81,17 @@ MessageFiles& Files() {
   return files;
 }
 
+// The first user with the addressee's key who may read the area gets the
+// message; a number marked with kMarkOffset says that Recd was not looked at.
 void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
+  if (RcvdFlag) return;
   const config::ConfigBlock& cfg = config::Config;
-  UserKey to = KeyOf(header.toUserName);
-  if (!RcvdFlag) {
-    // The first user with this key who may read the area gets it.
-    int16_t area_level = AreaTable[area_no].AreaLevel;
-    for (int u = FirstUserWithKey(to); u != 0; u = NextUserWithKey(u)) {
-      if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
-      int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
-      AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
-                 static_cast<int16_t>(msg_no + mark));
-      break;
-    }
+  const int16_t area_level = AreaTable[area_no].AreaLevel;
+  for (int u = FirstUserWithKey(KeyOf(header.toUserName)); u != 0; u = NextUserWithKey(u)) {
+    if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
+    int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
+    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no), static_cast<int16_t>(msg_no + mark));
+    return;
   }
 }
 
@@ -137,6 +135,7 @@ void ScanArea(int area_no, int first_msg) {
       if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);
       MatchMessage(area_no, i, header);
     }
+    // Three rows down to column 1; the next counter write goes back up.
     con::Write("\n\n\r\n");
     if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, header);
   }

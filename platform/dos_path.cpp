@@ -122,7 +122,9 @@ char CurrentDrive(const std::string& cwd) {
 // its components.  Returns 0 or 15 (drive without a mapping).
 uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::string>* parts) {
   std::string rest = dos_path;
-  bool had_backslash = rest.find('\\') != std::string::npos;
+  // \OPUS\USER names the root of the current drive; a host path that only
+  // has a DOS name joined to it (/srv/opus\VL3_Data.BBS) is still a host path.
+  bool had_backslash = !rest.empty() && rest[0] == '\\';
   bool drive_given = rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0]);
   if (drive_given) {
     char drive = Fold(rest[0]);
@@ -240,12 +242,14 @@ void ClearPathCache() { Cache().clear(); }
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
   size_t p = 0, n = 0, star = std::string::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A `*` is a wildcard even where the name holds a `*` itself (Linux
+    // names may): taken as a literal it would end the match early.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++p;
+      ++n;
     } else if (star != std::string::npos) {
       p = star + 1;
       n = ++mark;

@@ -81,6 +81,10 @@ TEST_F(DriveTest, HostPathsAndRelativePathsWork) {
   EXPECT_EQ(dos::ResolvePath("\\OPUS\\USER.BBS", &host), dos::kOk);
   EXPECT_EQ(host, root() + "/OPUS/USER.BBS");
   EXPECT_EQ(dos::ResolvePath("C:USER.BBS", &host), dos::kOk);
+  // A host path as OutputPath, with a file name joined by a backslash,
+  // while the current directory lies on a mapped drive.
+  EXPECT_EQ(dos::ResolvePath(root() + "/OPUS\\USER.BBS", &host), dos::kOk);
+  EXPECT_EQ(host, root() + "/OPUS/USER.BBS");
 }
 
 TEST_F(DriveTest, CurrentDirectoryIsShownInDosForm) {
@@ -134,6 +138,9 @@ TEST(WildcardMatch, FollowsDosNames) {
   EXPECT_FALSE(dos::WildcardMatch("?.MSG", "12.MSG"));
   EXPECT_FALSE(dos::WildcardMatch("*.MSG", "12.MSG.BAK"));
   EXPECT_FALSE(dos::WildcardMatch("SYSTEM*.BBS", "USER.BBS"));
+  // Host names may hold the wildcard characters themselves.
+  EXPECT_TRUE(dos::WildcardMatch("*", "*-x"));
+  EXPECT_TRUE(dos::WildcardMatch("*.MSG", "*1.MSG"));
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+// UPDATE killed at any moment never leaves index files that a caller can
+// be misled by: after every kill the pair is whole and consistent, the old
+// one or the new one, and GETVL3 running all the while lists each caller
+// only mail addressed to that caller (or to All-Users).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "tests/hardening_support.h"
+#include "tests/testlib/board.h"
+
+namespace {
+
+using hardening::CheckIndexPair;
+using hardening::IndexPair;
+using hardening::MailSet;
+using testboard::Board;
+using testboard::RunProgram;
+
+constexpr int kUsers = 200;
+constexpr int kAreas = 3;
+constexpr uint8_t kAreaColour = 0xA1;
+constexpr uint8_t kMsgColour = 0xA2;
+
+std::string UserName(int n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "User %03d", n);
+  return buf;
+}
+
+// A board of many small messages, each saying whom it is for, and copies
+// of both programs: VL3 with All-Users mail and the refresh on, GETVL3
+// with message texts and colours the mail list can be read back by.
+class CrashSafetyE2E : public ::testing::Test {
+ public:
+  Board board;
+  std::string vl3 = testboard::CopyProgram("vl3", board.root());
+  std::string getvl3 = testboard::CopyProgram("getvl3", board.root());
+  std::map<std::pair<int, int>, std::string> addressee;  // (area, msg) -> to
+  std::array<int, kAreas + 1> top{};
+  int written = 0;
+
+  void SetUp() override {
+    std::vector<std::pair<std::string, uint8_t>> users;
+    for (int u = 1; u <= kUsers; ++u) users.push_back({UserName(u), 0xFE});
+    board.SetUsers(users);
+    for (int a = 1; a <= kAreas; ++a) board.AddArea(a, "AREA" + std::to_string(a));
+    board.WriteFile("OPUS/MISC/ISMAIL.BBS", "You have mail\r\n");
+    board.WriteFile("OPUS/MISC/NOMAIL.BBS", "No mail today\r\n");
+    board.SetLastUser('R', UserName(1));
+    for (int t = 1; t <= 4; ++t) board.SetLastUser(static_cast<char>('0' + t), UserName(t * 37));
+    board.SetLastUser('5', "Nobody At All");
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");  // EnableToAll
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01");  // ShowMsgText
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9, std::string{char(kAreaColour), char(kMsgColour)});
+  }
+
+  // n more messages, spread over the areas and the users.
+  void AddMessages(int n) {
+    for (int i = 0; i < n; ++i, ++written) {
+      const int area = written % kAreas + 1;
+      const int number = ++top[area];
+      const std::string to = written % 397 == 0 ? "All-Users" : UserName(written * 7919 % kUsers + 1);
+      testboard::Message m;
+      m.to = to;
+      m.text = "For " + to + "\r";
+      board.AddMessage("AREA" + std::to_string(area), number, m);
+      addressee[{area, number}] = to;
+    }
+  }
+
+  std::string Data() const { return board.ReadFile("OPUS/VL3_Data.BBS"); }
+  std::string Users() const { return board.ReadFile("OPUS/VL3_USER.BBS"); }
+
+  // The pair as a reader finds it: the two files, or, when a run was cut
+  // between its two renames, the data file with the user index that waits
+  // under its temporary name.
+  IndexPair ResolvedPair(bool* cut_between = nullptr) const {
+    const std::string data = Data();
+    IndexPair p = CheckIndexPair(data, Users());
+    if (cut_between) *cut_between = false;
+    if (p.ok || !board.Exists("OPUS/VL3_USER.$$$") || board.Exists("OPUS/VL3_Data.$$$")) return p;
+    if (cut_between) *cut_between = true;
+    return CheckIndexPair(data, board.ReadFile("OPUS/VL3_USER.$$$"));
+  }
+
+  // What the board holds for each user key: mail to them and to All-Users.
+  std::map<std::string, MailSet> Expected() const {
+    std::map<std::string, MailSet> mail;
+    for (const auto& [where, to] : addressee) {
+      for (int u = 1; u <= kUsers; ++u)
+        if (to == "All-Users" || to == UserName(u))
+          mail[testboard::NameField(UserName(u), 12)].insert(where);
+    }
+    return mail;
+  }
+
+  testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+    return RunProgram(program, args, board.Host("OPUS"));
+  }
+};
+
+// GETVL3 for five board lines over and over until stopped; every run
+// must end with exit code 0 and list only its caller's mail.
+class GetMailLoop {
+ public:
+  GetMailLoop(CrashSafetyE2E* t, std::string getvl3, std::string dir)
+      : t_(t), getvl3_(std::move(getvl3)), dir_(std::move(dir)) {
+    for (int task = 1; task <= 4; ++task) callers_[task] = UserName(task * 37);
+    callers_[5] = "Nobody At All";
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~GetMailLoop() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int runs() const { return runs_; }
+  int damaged() const { return damaged_; }
+  const std::vector<std::string>& failures() const { return failures_; }
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      for (int task = 1; task <= 5 && !stop_; ++task) {
+        const std::string arg = std::to_string(task);
+        testboard::RunResult r = RunProgram(getvl3_, {arg}, dir_);
+        ++runs_;
+        if (r.exit_code != 0) Fail("getvl3 " + arg + " ended with " + std::to_string(r.exit_code));
+        if (r.out.find("Data Files Damaged") != std::string::npos) ++damaged_;
+        const std::string list = t_->board.ReadFile("OPUS/Vlist" + arg + ".bbs");
+        for (const auto& where : hardening::ListedMail(list, kAreaColour, kMsgColour)) {
+          std::lock_guard<std::mutex> lock(addressee_mutex);
+          auto it = t_->addressee.find(where);
+          if (it == t_->addressee.end() || (it->second != callers_[task] && it->second != "All-Users"))
+            Fail("getvl3 " + arg + " listed area " + std::to_string(where.first) + " message " +
+                 std::to_string(where.second) + " of someone else");
+        }
+      }
+    }
+  }
+  void Fail(const std::string& what) {
+    std::lock_guard<std::mutex> lock(failures_mutex_);
+    if (failures_.size() < 20) failures_.push_back(what);
+  }
+
+  CrashSafetyE2E* t_;
+  std::string getvl3_, dir_;
+  std::map<int, std::string> callers_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> runs_{0}, damaged_{0};
+  std::mutex failures_mutex_;
+  std::vector<std::string> failures_;
+  std::thread thread_;
+
+ public:
+  static std::mutex addressee_mutex;
+};
+std::mutex GetMailLoop::addressee_mutex;
+
+int64_t Micros(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+TEST_F(CrashSafetyE2E, UpdateKilledAtAHundredMomentsLeavesAWholePair) {
+  // Sanitized builds run several times slower; the board shrinks with them.
+  const int per_area = hardening::kSanitized ? 400 : 1000;
+  const int per_round = hardening::kSanitized ? 10 : 20;
+  AddMessages(per_area * kAreas);
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  ASSERT_TRUE(CheckIndexPair(Data(), Users()).ok);
+
+  GetMailLoop readers(this, getvl3, board.Host("OPUS"));
+  // How long an UPDATE with new messages takes, start to end, as it runs
+  // below: beside the readers and right after one that was killed (whose
+  // temporary files it then replaces).
+  int64_t run_us = 0;
+  for (int i = 0; i < 3; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(GetMailLoop::addressee_mutex);
+      AddMessages(per_round);
+    }
+    const pid_t killed = hardening::Spawn(vl3, {"UPDATE"}, board.Host("OPUS"));
+    usleep(2000);
+    kill(killed, SIGKILL);
+    hardening::Wait(killed);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(hardening::Wait(hardening::Spawn(vl3, {"UPDATE"}, board.Host("OPUS"))), 0);
+    run_us = std::max(run_us, Micros(start));
+  }
+  std::string old_data = Data(), old_users = Users();
+  int kept_old = 0, got_new = 0, cut_between = 0, finished = 0;
+  bool indexed = true;
+  for (int k = 0; k < 100; ++k) {
+    // New messages once the last ones are in the index, so that every run
+    // has the same work to do as the one measured.
+    if (indexed) {
+      std::lock_guard<std::mutex> lock(GetMailLoop::addressee_mutex);
+      AddMessages(per_round);
+    }
+    // Moments spread from the start to a little past the end of a whole run.
+    const int64_t delay = run_us * k * 12 / 1000;
+    const pid_t pid = hardening::Spawn(vl3, {"UPDATE"}, board.Host("OPUS"));
+    const timespec pause{static_cast<time_t>(delay / 1000000), static_cast<long>(delay % 1000000) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(pid, SIGKILL);
+    const int code = hardening::Wait(pid);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "kill " << k << ": exit " << code;
+    finished += code == 0;
+
+    bool between = false;
+    const IndexPair p = ResolvedPair(&between);
+    ASSERT_TRUE(p.ok) << "kill " << k << " after " << delay << " us: " << p.why;
+    cut_between += between;
+    const std::string data = Data(), users = Users();
+    indexed = !(data == old_data && users == old_users);
+    if (!indexed) {
+      ++kept_old;
+    } else {
+      ++got_new;
+      old_data = data;
+      old_users = users;
+    }
+  }
+  readers.Stop();
+  for (const std::string& f : readers.failures()) ADD_FAILURE() << f;
+  EXPECT_GT(readers.runs(), 0);
+  EXPECT_GT(kept_old, 0) << "no kill landed before the renames";
+  EXPECT_GT(got_new, 0) << "no run got as far as the renames";
+  std::printf("UPDATE %lld us; kills: %d old pair, %d new pair (%d cut between renames, %d not killed); "
+              "GETVL3: %d runs, %d damaged endings\n",
+              static_cast<long long>(run_us), kept_old, got_new, cut_between, finished, readers.runs(),
+              readers.damaged());
+
+  // No mail is lost: one UPDATE to the end holds what the board holds.
+  ASSERT_EQ(Run(vl3, {"UPDATE"}).exit_code, 0);
+  const IndexPair last = CheckIndexPair(Data(), Users());
+  ASSERT_TRUE(last.ok) << last.why;
+  EXPECT_EQ(last.mail_by_key, Expected());
+  EXPECT_FALSE(board.Exists("OPUS/VL3_Data.$$$"));
+  EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+}
+
+// A kill between the two renames, made by hand: the new data file beside
+// the old user index, the new user index under its temporary name.
+TEST_F(CrashSafetyE2E, RunCutBetweenItsRenamesIsReadAndFinishedAsTheNewPair) {
+  AddMessages(600);
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  const std::string old_users = Users();
+  // Messages renumbered by the sysop: the users' records come in another order.
+  for (int n = 1; n <= 60; ++n) {
+    board.Remove("OPUS/AREA1/" + std::to_string(n) + ".MSG");
+    addressee.erase({1, n});
+  }
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  const std::string new_users = Users();
+  const IndexPair fresh = CheckIndexPair(Data(), new_users);
+  ASSERT_TRUE(fresh.ok);
+  board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+  board.WriteFile("OPUS/VL3_USER.$$$", new_users);
+  ASSERT_FALSE(CheckIndexPair(Data(), old_users).ok) << "the old index must not fit the new data";
+
+  for (int task = 1; task <= 4; ++task) {
+    const std::string arg = std::to_string(task);
+    testboard::RunResult r = Run(getvl3, {arg});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.find("Damaged"), std::string::npos) << r.out;
+    const MailSet listed = hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"), kAreaColour, kMsgColour);
+    EXPECT_EQ(listed, fresh.mail_by_key.at(testboard::NameField(UserName(task * 37), 12))) << "task " << arg;
+  }
+  EXPECT_TRUE(board.Exists("OPUS/VL3_USER.$$$")) << "GETVL3 changes no index file";
+
+  // The next run puts the waiting user index in place first.
+  ASSERT_EQ(Run(vl3, {"UPDATE"}).exit_code, 0);
+  EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+  const IndexPair after = CheckIndexPair(Data(), Users());
+  ASSERT_TRUE(after.ok) << after.why;
+  EXPECT_EQ(after.mail_by_key, fresh.mail_by_key);
+}
+
+}  // namespace
