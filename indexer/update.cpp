@@ -53,6 +53,9 @@ void RefreshLastCaller() {
     // An entry whose area has no path has no file to look at.
     if (path.empty()) continue;
     rt::Strict(dos::ChangeDir(path), 0x262);
+    // A marked number (Recd not examined when indexed) or any number the
+    // scan never looks at names no message: the entry stays as it is.
+    if (e.MsgNo < 1 || e.MsgNo > kMaxMsgNo) continue;
     std::snprintf(msg_name, sizeof msg_name, "%d.MSG", static_cast<int>(e.MsgNo));
     dos::File msg;
     if (msg.OpenRead(msg_name) != 0) continue;

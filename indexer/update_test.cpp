@@ -176,6 +176,22 @@ TEST_F(UpdateTest, RefreshKeepsEntriesWhoseMessageIsGone) {
   EXPECT_EQ(end_dir, "C:\\OPUS");
 }
 
+// An entry indexed while Recd went unexamined carries a marked number; a
+// file that happens to bear that number lies beyond the message numbers
+// the indexer looks at and does not drop the entry.
+TEST_F(UpdateTest, RefreshLeavesMarkedEntriesAlone) {
+  config::Config.CheckRcvdMail = 0;
+  Compile();
+  board.AddMessage("A1", 10000, To("Bob", kRecd));
+  board.SetLastUser('R', "Bob");
+  config::Config.CheckRcvdMail = 1;
+  config::Config.RescanOnUpdate = 1;
+  ASSERT_EQ(Run(indexer::RunUpdate), -1);
+  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 10000}, {1, 10002}}},
+                                                 {2, Key("Ann"), {{1, 10001}}}}));
+  EXPECT_EQ(end_dir, "C:\\OPUS");
+}
+
 TEST_F(UpdateTest, RefreshLooksAtTheLaterOfTwoEqualKeys) {
   board.SetUsers({{"Christopher A", 10}, {"Christopher B", 10}});
   board.AddArea(1, "A1");
