@@ -14,6 +14,9 @@ void GetMailExitHandler() {
   // GETMAIL run of VL3 the shell's handler must not log a second entry.
   if (GetMailLogActive) WriteLogEntry(kModeGetMail, rt::ExitCode, rt::ErrorAddress, ExitMessage);
   con::WriteLine(ExitMessage);
+  // GETVL3's line goes to standard output, which can fail (a full disk
+  // behind a redirection): that ends the run as any failed write does.
+  rt::Strict(con::FlushStream(), 0x804);
 }
 
 }  // namespace actlog

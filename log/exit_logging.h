@@ -10,8 +10,8 @@ extern std::string ExitMessage;
 extern bool GetMailLogActive;
 
 // Logs the end of a GetMail run when logging is on, then prints
-// ExitMessage and a line end.  It does not hand on: no earlier handler
-// runs after it.
+// ExitMessage and a line end (a line that cannot be written is a
+// run-time error).  It does not hand on: no earlier handler runs after it.
 void GetMailExitHandler();
 
 }  // namespace actlog

@@ -84,7 +84,8 @@ void WriteAll(int fd, std::string_view data, bool* failed) {
       pollfd p{fd, POLLOUT, 0};
       if (::poll(&p, 1, 1000) <= 0) *failed = true;
     } else {
-      *failed = true;  // a closed or broken output: the run goes on silently
+      // A closed or broken output: the run goes on; FlushStream reports it.
+      *failed = true;
     }
   }
 }
@@ -468,6 +469,12 @@ void Refresh() {
   Draw();
   FlushOut();
   g.last_draw = Now();
+}
+
+uint16_t FlushStream() {
+  if (g.mode != Mode::kStream) return 0;
+  FlushOut();
+  return g.out_failed ? 101 : 0;
 }
 
 void BeforeChild() {

@@ -74,6 +74,11 @@ int BeepCount();
 // Draws pending changes on the terminal now.
 void Refresh();
 
+// Stream mode: sends what is pending to standard output now.  Returns 0,
+// or 101 when standard output did not take everything it was given (this
+// time or earlier in the run).  The screen cannot fail: 0 in screen mode.
+uint16_t FlushStream();
+
 // What the screen holds, in whole-screen coordinates (for tests and the dump).
 uint8_t CellChar(int column, int row);
 uint8_t CellAttr(int column, int row);

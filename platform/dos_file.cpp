@@ -132,7 +132,10 @@ uint16_t File::Write(const void* buf, size_t n) {
     ssize_t w = ::write(fd_, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return errno == EIO ? kDiskWriteFault : FromErrno(errno);
+      if (errno == EIO) return kDiskWriteFault;
+      // An open handle that refuses writes was opened for reading only.
+      if (errno == EBADF) return kAccessDenied;
+      return FromErrno(errno);
     }
     if (w == 0) return kShortWrite;
     done += static_cast<size_t>(w);

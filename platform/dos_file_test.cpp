@@ -70,7 +70,8 @@ TEST(DosFile, ReportsDosCodes) {
   ASSERT_EQ(f.Seek(2), dos::kOk);
   EXPECT_EQ(f.Read(buf, 8, &got), dos::kOk);
   EXPECT_EQ(got, 3u);
-  EXPECT_NE(f.Write("x"), dos::kOk);
+  // DOS refuses a write through a handle opened for reading.
+  EXPECT_EQ(f.Write("x"), dos::kAccessDenied);
   f.Close();
   EXPECT_EQ(f.Write("x"), dos::kFileNotOpen);
 }

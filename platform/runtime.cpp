@@ -106,6 +106,11 @@ int RunProgram(void (*body)()) {
     // Out of memory: the classic heap-overflow run-time error.
     ErrorAddress = ErrorAddr{0x9, 0x901, true};
     ExitCode = 203;
+  } catch (...) {
+    // Nothing is meant to throw past a command; should something do so,
+    // the run still ends through the handlers and gives the terminal back.
+    ErrorAddress = ErrorAddr{0x9, 0x902, true};
+    ExitCode = 217;
   }
   // A break that arrives while the handlers run is not acted on again.
   break_pending = 0;

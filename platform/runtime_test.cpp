@@ -57,6 +57,13 @@ TEST_F(RuntimeTest, AFailingHandlerLeavesItsCode) {
   EXPECT_EQ(trail, "failing;");
 }
 
+TEST_F(RuntimeTest, AStrayExceptionStillRunsTheHandlers) {
+  rt::SetExitHandler(Final);
+  EXPECT_EQ(rt::RunProgram([] { throw 42; }), 217);
+  EXPECT_TRUE(rt::ErrorAddress.set);
+  EXPECT_EQ(trail, "final;");
+}
+
 TEST_F(RuntimeTest, BreakTakesEffectAtTheNextCheck) {
   static std::string written;
   written.clear();

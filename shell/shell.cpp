@@ -4,7 +4,6 @@
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
-#include "platform/dos_path.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -93,8 +92,8 @@ void MainExitHandler() {
 std::string FindCompanionProgram() {
   dos::SearchRec rec;
   if (dos::FindFirstEntry("Getvl3.exe", 0, &rec) == 0) return rec.name;
-  std::string host;
-  if (dos::ResolvePath("getvl3", &host) == 0) return host;
+  // Plain files only: a directory of that name is no program.
+  if (dos::FindFirstEntry("getvl3", 0, &rec) == 0) return rec.name;
   std::string self = dos::Arg(0);
   size_t slash = self.find_last_of('/');
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/getvl3";

@@ -1,9 +1,15 @@
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <vector>
+
+#include "config/config_block.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "platform/system.h"
+#include "tests/testlib/board.h"
 
 namespace {
 
@@ -32,6 +38,118 @@ TEST(Abort, StartsTheMessageAtColumnOneOfTheNextRowAndEndsWithZero) {
   EXPECT_EQ(con::ScreenCursorColumn(), 1);
   EXPECT_EQ(shell::AbortMessage, "User-File is Missing");
   shell::AbortMessage.clear();
+  rt::ResetForTest();
+  con::ResetForTest();
+}
+
+// What each command target saw when it ran: whether the start-up box was
+// on the screen, DirectOutput and RunMode.
+std::string steps;
+void Note(const char* name) {
+  steps += name;
+  steps += con::CellChar(75, 2) == 0xDA ? "+logo" : "";
+  steps += con::DirectOutput() ? "+direct" : "";
+  steps += "+mode" + std::to_string(shell::RunMode) + ";";
+}
+
+struct Outcome {
+  std::string steps;
+  int code;
+  int cursor_column, cursor_row;
+  bool direct_at_end;
+};
+
+Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
+  testboard::TempDir dir;  // no companion program here
+  char old[4096];
+  EXPECT_NE(getcwd(old, sizeof old), nullptr);
+  EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  rt::ResetForTest();
+  con::ResetForTest();
+  shell::RunMode = 0;
+  steps.clear();
+  config::Config.DirectScreenWrite = direct_screen_write ? 1 : 0;
+  words.insert(words.begin(), "vl3");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  dos::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+
+  shell::Commands commands;
+  commands.init_indexer = [] { Note("init"); };
+  commands.compile = [] {
+    Note("compile");
+    con::SetWindow(1, 4, 60, 25);
+  };
+  commands.update = [] { Note("update"); };
+  commands.get_mail = [] {
+    Note("getmail");
+    con::MoveCursor(5, 7);
+  };
+  commands.config_editor = [] {
+    Note("editor");
+    con::Write("edited");
+  };
+  Outcome run{};
+  try {
+    shell::MainSequence(commands);
+  } catch (const rt::ProgramEnd& end) {
+    run.code = end.code;
+  }
+  run.steps = steps;
+  run.cursor_column = con::ScreenCursorColumn();
+  run.cursor_row = con::ScreenCursorRow();
+  run.direct_at_end = con::DirectOutput();
+  EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "      ") << "INSTALL clears what the editor left";
+  config::Config.DirectScreenWrite = 0;
+  rt::ResetForTest();
+  con::ResetForTest();
+  shell::RunMode = 0;
+  EXPECT_EQ(chdir(old), 0);
+  return run;
+}
+
+TEST(MainSequence, RunsTheStepsOfEachCommandInOrder) {
+  struct Case {
+    std::vector<std::string> words;
+    bool direct_screen_write;
+    const char* steps;
+    int cursor_column, cursor_row;
+    bool direct_at_end;
+  };
+  const Case cases[] = {
+      {{}, true, "init+logo+direct+mode0;", 1, 16, false},
+      {{"HELP"}, false, "init+logo+mode0;", 1, 16, false},
+      {{"compile"}, true, "init+logo+direct+mode0;compile+logo+direct+mode0;", 1, 19, true},
+      {{"Update", "2"}, false, "init+logo+mode0;update+logo+mode0;", 1, 16, false},
+      {{"GETMAIL"}, true, "getmail+direct+mode0;", 5, 7, true},
+      {{"install"}, false, "editor+direct+mode3;", 1, 1, true},
+      {{"INSTALLBIOS"}, true, "editor+mode3;", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.words.empty() ? "(none)" : c.words[0];
+    Outcome run = RunWords(c.words, c.direct_screen_write);
+    EXPECT_EQ(run.code, 0) << name;
+    EXPECT_EQ(run.steps, c.steps) << name;
+    EXPECT_EQ(run.cursor_column, c.cursor_column) << name;
+    EXPECT_EQ(run.cursor_row, c.cursor_row) << name;
+    EXPECT_EQ(run.direct_at_end, c.direct_at_end) << name;
+  }
+}
+
+std::string chain;
+void Earlier() { chain += "earlier;"; }
+
+TEST(MainExitHandler, HandsOnToTheHandlerRegisteredBeforeIt) {
+  rt::ResetForTest();
+  con::ResetForTest();
+  chain.clear();
+  rt::SetExitHandler(Earlier);
+  EXPECT_EQ(rt::RunProgram([] {
+              shell::Commands none;
+              shell::MainSequence(none);
+            }),
+            0);
+  EXPECT_EQ(chain, "earlier;");
   rt::ResetForTest();
   con::ResetForTest();
 }

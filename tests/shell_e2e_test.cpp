@@ -117,4 +117,19 @@ TEST_F(ShellTest, BreakEndsWith255AndIsLogged) {
   EXPECT_NE(log.find(" VL_3 Error GetMail 255 has Occurred at 0:0\r\n"), std::string::npos) << log;
 }
 
+TEST_F(ShellTest, InstallLeavesTheCompanionsEntryThenItsOwn) {
+  EnableLog();
+  std::string companion = testboard::CopyProgram("getvl3", board_.root());
+  testboard::PatchBlock(companion, ".getvl3cfg", 0xA6, "\x01");
+  // A directory of that name in the current directory is no program.
+  board_.MakeDir("OPUS/GETVL3");
+  // Leave the editor without saving: the companion finds no data file.
+  auto r = Vl3({"Install"}, "\x1b\x1b");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::string log = board_.ReadFile("OPUS/VL3.LOG");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
+      << log;
+}
+
 }  // namespace
