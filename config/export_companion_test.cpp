@@ -20,13 +20,6 @@ namespace {
 using testing::AllAttr;
 using testing::TextAt;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The save sequence as the closing prompt starts it, in a directory of its
 // own.  It is only run where it stops before the program file is touched:
 // the program file is the running test itself.
@@ -73,7 +66,7 @@ TEST_F(SaveSequenceTest, ExportReplacesTheDataFileWithTheCutRecord) {
   }
   ExportCompanionConfig();
 
-  const std::string data = ReadAll(dir_.path() + "/getvl3.dat");
+  const std::string data = testboard::ReadBytes(dir_.path() + "/getvl3.dat");
   ASSERT_EQ(data.size(), sizeof(CompanionConfig));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()), 1);

@@ -45,26 +45,19 @@ TEST(ActivityLog, TextByCase) {
     EXPECT_EQ(actlog::LogText(c.mode, c.code, c.address, c.message), c.text) << c.text;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(ActivityLog, FirstEntryCreatesLaterOnesAppendAfterTheEndMark) {
   testboard::TempDir dir;
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   actlog::WriteLogEntry(1, 0, rt::ErrorAddr{}, "");
-  std::string first = Slurp(dir.path() + "/VL3.LOG");
+  std::string first = testboard::ReadBytes(dir.path() + "/VL3.LOG");
   {
     std::ofstream out(dir.path() + "/VL3.LOG", std::ios::binary | std::ios::app);
     out << "\x1A";
   }
   actlog::WriteLogEntry(2, 0, rt::ErrorAddr{}, "User-File is Missing");
-  std::string both = Slurp(dir.path() + "/VL3.LOG");
+  std::string both = testboard::ReadBytes(dir.path() + "/VL3.LOG");
   ASSERT_EQ(chdir(old), 0);
   std::regex line1("& \\d\\d [A-Z][a-z][a-z] \\d\\d:\\d\\d:\\d\\d VL_3 Compile Normal Termination\r\n");
   EXPECT_TRUE(std::regex_match(first, line1)) << first;

@@ -12,18 +12,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 TEST(DosFile, AppendCutsAtTheFirstEndMarkInTheLast128Bytes) {
   testboard::TempDir dir;
   struct Case {
@@ -41,12 +29,12 @@ TEST(DosFile, AppendCutsAtTheFirstEndMarkInTheLast128Bytes) {
   };
   for (const Case& c : cases) {
     std::string path = dir.path() + "/t.bbs";
-    Spit(path, c.before);
+    testboard::WriteBytes(path, c.before);
     dos::File f;
     ASSERT_EQ(f.OpenAppend(path), dos::kOk);
     ASSERT_EQ(f.Write("XY"), dos::kOk);
     ASSERT_EQ(f.Close(), dos::kOk);
-    EXPECT_EQ(Slurp(path), c.after);
+    EXPECT_EQ(testboard::ReadBytes(path), c.after);
   }
 }
 
@@ -57,7 +45,7 @@ TEST(DosFile, ReportsDosCodes) {
   EXPECT_EQ(f.OpenRead(dir.path() + "/nodir/missing"), dos::kPathNotFound);
   EXPECT_EQ(f.OpenRead(dir.path()), dos::kAccessDenied);
   std::string ro = dir.path() + "/ro.bbs";
-  Spit(ro, "12345");
+  testboard::WriteBytes(ro, "12345");
   chmod(ro.c_str(), 0444);
   if (geteuid() != 0) {
     EXPECT_EQ(f.OpenReadWrite(ro), dos::kAccessDenied);
@@ -94,14 +82,14 @@ TEST(DosFile, ReadLineTakesTheFirstLineUpToItsLimit) {
       {"x\x1Ay", 80, dos::kOk, "x"},
   };
   for (const Case& c : cases) {
-    Spit(path, c.bytes);
+    testboard::WriteBytes(path, c.bytes);
     dos::File f;
     ASSERT_EQ(f.OpenRead(path), dos::kOk);
     std::string line;
     EXPECT_EQ(f.ReadLine(&line, c.max), c.rc);
     EXPECT_EQ(line, c.line);
   }
-  Spit(path, "one\r\ntwo\rthree");
+  testboard::WriteBytes(path, "one\r\ntwo\rthree");
   dos::File f;
   ASSERT_EQ(f.OpenRead(path), dos::kOk);
   std::string a, b, c, d;
@@ -115,16 +103,16 @@ TEST(DosFile, ReadLineTakesTheFirstLineUpToItsLimit) {
 TEST(DosFile, CreateEmptiesAndRenameReplaces) {
   testboard::TempDir dir;
   std::string a = dir.path() + "/a", b = dir.path() + "/B";
-  Spit(a, "old contents");
-  Spit(b, "target");
+  testboard::WriteBytes(a, "old contents");
+  testboard::WriteBytes(b, "target");
   dos::File f;
   ASSERT_EQ(f.Create(a), dos::kOk);
   ASSERT_EQ(f.Write("new"), dos::kOk);
   ASSERT_EQ(f.Flush(), dos::kOk);
   ASSERT_EQ(f.Close(), dos::kOk);
-  EXPECT_EQ(Slurp(a), "new");
+  EXPECT_EQ(testboard::ReadBytes(a), "new");
   ASSERT_EQ(dos::RenameFile(a, dir.path() + "/b"), dos::kOk);
-  EXPECT_EQ(Slurp(b), "new");  // b matched B ignoring case
+  EXPECT_EQ(testboard::ReadBytes(b), "new");  // b matched B ignoring case
   EXPECT_FALSE(dos::Exists(a));
   EXPECT_EQ(dos::DeleteFile(b), dos::kOk);
   EXPECT_EQ(dos::DeleteFile(b), dos::kFileNotFound);

@@ -22,25 +22,13 @@ constexpr size_t kBlockSize = 37;
     'b', 'l', 'o', 'c', 'k', 0xE1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
     14,  15,  16,  17,  18,  19,  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 0xFF};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 class ProgramBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = dir_.path() + "/prog";
     fs::copy_file("/proc/self/exe", program_);
     chmod(program_.c_str(), 0751);
-    original_ = ReadAll(program_);
+    original_ = testboard::ReadBytes(program_);
   }
 
   std::string Entries() const {
@@ -66,13 +54,13 @@ TEST_F(ProgramBlockTest, FindsTheSectionsBytesInTheFile) {
 }
 
 TEST_F(ProgramBlockTest, RefusesWhatIsNotExactlyTheBlock) {
-  WriteAll(dir_.path() + "/text", "not a program at all\r\n");
-  WriteAll(dir_.path() + "/short", original_.substr(0, 40));
-  WriteAll(dir_.path() + "/headless", original_.substr(0, 4096));
+  testboard::WriteBytes(dir_.path() + "/text", "not a program at all\r\n");
+  testboard::WriteBytes(dir_.path() + "/short", original_.substr(0, 40));
+  testboard::WriteBytes(dir_.path() + "/headless", original_.substr(0, 4096));
   // Section headers said to lie far beyond the end of the file.
   std::string far = original_;
   for (int i = 0; i < 8; ++i) far[0x28 + i] = static_cast<char>(0x7F);
-  WriteAll(dir_.path() + "/far", far);
+  testboard::WriteBytes(dir_.path() + "/far", far);
 
   struct Case {
     std::string file;
@@ -99,9 +87,9 @@ TEST_F(ProgramBlockTest, RefusesWhatIsNotExactlyTheBlock) {
     uint64_t offset = 0;
     EXPECT_EQ(dos::FindProgramBlock(path, c.section, c.size, &offset), c.code);
     EXPECT_EQ(dos::ReadProgramBlock(path, c.section, block, c.size), c.code);
-    std::string before = ReadAll(path);
+    std::string before = testboard::ReadBytes(path);
     EXPECT_EQ(dos::WriteProgramBlock(path, c.section, block, c.size), c.code);
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(testboard::ReadBytes(path), before);
   }
   EXPECT_EQ(Entries().find(".prog."), std::string::npos) << Entries();
 }
@@ -114,7 +102,7 @@ TEST_F(ProgramBlockTest, WritesOnlyTheBlockAndKeepsTheFile) {
 
   ASSERT_EQ(dos::WriteProgramBlock(program_, ".pbtestblk", fresh, kBlockSize), 0);
 
-  std::string now = ReadAll(program_);
+  std::string now = testboard::ReadBytes(program_);
   ASSERT_EQ(now.size(), original_.size());
   EXPECT_EQ(now.substr(0, offset), original_.substr(0, offset));
   EXPECT_EQ(0, memcmp(now.data() + offset, fresh, kBlockSize));
@@ -148,14 +136,14 @@ TEST_F(ProgramBlockTest, ReadOnlyFileOrDirectoryIsRefusedBeforeAnyChange) {
 
   chmod(program_.c_str(), 0555);
   EXPECT_EQ(dos::WriteProgramBlock(program_, ".pbtestblk", fresh, kBlockSize), dos::kAccessDenied);
-  EXPECT_EQ(ReadAll(program_), original_);
+  EXPECT_EQ(testboard::ReadBytes(program_), original_);
   EXPECT_EQ(Entries(), "prog ");
 
   chmod(program_.c_str(), 0755);
   chmod(dir_.path().c_str(), 0555);
   EXPECT_EQ(dos::WriteProgramBlock(program_, ".pbtestblk", fresh, kBlockSize), dos::kAccessDenied);
   chmod(dir_.path().c_str(), 0755);
-  EXPECT_EQ(ReadAll(program_), original_);
+  EXPECT_EQ(testboard::ReadBytes(program_), original_);
   EXPECT_EQ(Entries(), "prog ");
 }
 

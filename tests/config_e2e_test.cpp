@@ -31,18 +31,6 @@ namespace fs = std::filesystem;
 using config::CompanionConfig;
 using config::ConfigBlock;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 template <typename Block>
 Block ReadBlock(const std::string& program, const char* section) {
   Block b{};
@@ -58,7 +46,7 @@ std::string Bytes(const Block& b) {
 // The file is what it was, but for the block (which holds block).
 void ExpectOnlyBlockChanged(const std::string& before, const std::string& program,
                             const char* section, const std::string& block) {
-  std::string now = ReadAll(program);
+  std::string now = testboard::ReadBytes(program);
   ASSERT_EQ(now.size(), before.size());
   uint64_t offset = 0;
   ASSERT_EQ(dos::FindProgramBlock(program, section, block.size(), &offset), 0);
@@ -215,8 +203,8 @@ class ConfigE2eTest : public ::testing::Test {
   void SetUp() override {
     vl3_ = testboard::CopyProgram("vl3", dir_.path());
     getvl3_ = testboard::CopyProgram("getvl3", dir_.path());
-    vl3_before_ = ReadAll(vl3_);
-    getvl3_before_ = ReadAll(getvl3_);
+    vl3_before_ = testboard::ReadBytes(vl3_);
+    getvl3_before_ = testboard::ReadBytes(getvl3_);
   }
 
   testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args,
@@ -279,8 +267,8 @@ TEST_F(ConfigE2eTest, ConfirmedSaveRewritesBothProgramsInTheirBlocksOnly) {
     EXPECT_EQ(d.Text(24, 19, 27), "VLIST.BBS Output format - 2");
 
     // Back to the start for the second word.
-    WriteAll(vl3_, vl3_before_);
-    WriteAll(getvl3_, getvl3_before_);
+    testboard::WriteBytes(vl3_, vl3_before_);
+    testboard::WriteBytes(getvl3_, getvl3_before_);
   }
 }
 
@@ -300,8 +288,8 @@ TEST_F(ConfigE2eTest, EscAtTheClosingPromptWritesNoFile) {
   auto r = Run(vl3_, {"INSTALL"}, Go(1, 1) + "c:\\else\r" + Go(1, 7) + "3\x1b\x1b");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("installed"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(vl3_), vl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -318,8 +306,8 @@ TEST_F(ConfigE2eTest, ReadOnlyProgramFileKeepsTheDataFileAndSaysSo) {
   chmod(vl3_.c_str(), 0555);
   auto r = Run(vl3_, {"INSTALL"}, Go(1, 7) + "1\x1b\r");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
-  std::string data = ReadAll(Data());
+  EXPECT_EQ(testboard::ReadBytes(vl3_), vl3_before_);
+  std::string data = testboard::ReadBytes(Data());
   ASSERT_EQ(data.size(), 175u);
   CompanionConfig exported;
   memcpy(&exported, data.data(), sizeof exported);
@@ -335,7 +323,7 @@ TEST_F(ConfigE2eTest, ReadOnlyProgramFileKeepsTheDataFileAndSaysSo) {
   EXPECT_TRUE(EverShown(t.output, "Error writing to executable file"));
   EXPECT_FALSE(EverShown(t.output, "VL3.EXE updated succesfully"));
   EXPECT_TRUE(fs::exists(Data()));
-  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(vl3_), vl3_before_);
 }
 
 TEST_F(ConfigE2eTest, SaveOnATerminalSaysUpdated) {
@@ -355,8 +343,8 @@ TEST_F(ConfigE2eTest, DataFileThatCannotBeCreatedIsARunTimeErrorBeforeTheSave) {
   EXPECT_EQ(r.exit_code, 5) << r.out;
   // The report goes where the cursor was, in the closing prompt's window.
   EXPECT_NE((r.out + r.err).find("005 at 0006:0600"), std::string::npos) << r.out << r.err;
-  EXPECT_EQ(ReadAll(vl3_), vl3_before_);
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(vl3_), vl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
 }
 
 TEST_F(ConfigE2eTest, GetmailInstallSavesWithoutStartingTheCompanion) {
@@ -365,10 +353,10 @@ TEST_F(ConfigE2eTest, GetmailInstallSavesWithoutStartingTheCompanion) {
   ConfigBlock got = ReadBlock<ConfigBlock>(vl3_, ".vl3cfg");
   EXPECT_EQ(got.OutputFormat, 1);
   ExpectOnlyBlockChanged(vl3_before_, vl3_, ".vl3cfg", Bytes(got));
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
-  ASSERT_EQ(ReadAll(Data()).size(), 175u);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
+  ASSERT_EQ(testboard::ReadBytes(Data()).size(), 175u);
   CompanionConfig exported;
-  memcpy(&exported, ReadAll(Data()).data(), sizeof exported);
+  memcpy(&exported, testboard::ReadBytes(Data()).data(), sizeof exported);
   ExpectCompanionOf(exported, got);
 }
 
@@ -398,9 +386,9 @@ TEST_F(ConfigE2eTest, CompanionInstallTakesTheFirst175BytesAndDeletesTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(getvl3_, getvl3_before_);
+    testboard::WriteBytes(getvl3_, getvl3_before_);
     CompanionConfig record = SampleRecord();
-    WriteAll(dir_.path() + "/" + c.name, Bytes(record) + c.tail);
+    testboard::WriteBytes(dir_.path() + "/" + c.name, Bytes(record) + c.tail);
     auto r = Run(getvl3_, {"Install"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully\r\n"), std::string::npos) << r.out;
@@ -410,13 +398,13 @@ TEST_F(ConfigE2eTest, CompanionInstallTakesTheFirst175BytesAndDeletesTheFile) {
 }
 
 TEST_F(ConfigE2eTest, CompanionInstallOfAShortFileIsARunTimeError) {
-  WriteAll(Data(), Bytes(SampleRecord()).substr(0, 100));
+  testboard::WriteBytes(Data(), Bytes(SampleRecord()).substr(0, 100));
   auto r = Run(getvl3_, {"Install"});
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_NE(r.out.find("Runtime error 100 at "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("installed"), std::string::npos);
-  EXPECT_EQ(ReadAll(Data()).size(), 100u);
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(Data()).size(), 100u);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
 }
 
 TEST_F(ConfigE2eTest, CompanionInstallWithoutDataFileEndsQuietly) {
@@ -424,24 +412,24 @@ TEST_F(ConfigE2eTest, CompanionInstallWithoutDataFileEndsQuietly) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("installed"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
 }
 
 TEST_F(ConfigE2eTest, CompanionInstallIntoAReadOnlyProgramSaysSo) {
   chmod(getvl3_.c_str(), 0555);
-  WriteAll(Data(), Bytes(SampleRecord()));
+  testboard::WriteBytes(Data(), Bytes(SampleRecord()));
   auto r = Run(getvl3_, {"Install"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Error writing to executable file\r\n"), std::string::npos) << r.out;
   // The data file is gone all the same: the settings must be saved again.
   EXPECT_FALSE(fs::exists(Data()));
-  EXPECT_EQ(ReadAll(getvl3_), getvl3_before_);
+  EXPECT_EQ(testboard::ReadBytes(getvl3_), getvl3_before_);
 }
 
 TEST_F(ConfigE2eTest, CompanionInstallKeepsADamagedLengthByteAsItIs) {
   CompanionConfig record = SampleRecord();
   record.MailFile.length = 200;  // beyond the field's 40
-  WriteAll(Data(), Bytes(record));
+  testboard::WriteBytes(Data(), Bytes(record));
   auto r = Run(getvl3_, {"Install"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   CompanionConfig got = ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg");

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Runs a shell command; its standard output.
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
@@ -243,11 +236,11 @@ TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
     // this one, and its screen stays on the terminal.
     t.Key("C-c");
     // The shell writes the mode it finds after the run as its last step.
-    for (int i = 0; i < 200 && ReadAll(after).empty(); ++i)
+    for (int i = 0; i < 200 && testboard::ReadBytes(after).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(ReadAll(after).empty()) << t.Text();
-    EXPECT_EQ(ReadAll(rc), "255\n");
-    EXPECT_EQ(ReadAll(after), ReadAll(before));
+    ASSERT_FALSE(testboard::ReadBytes(after).empty()) << t.Text();
+    EXPECT_EQ(testboard::ReadBytes(rc), "255\n");
+    EXPECT_EQ(testboard::ReadBytes(after), testboard::ReadBytes(before));
     std::vector<std::string> rows = t.Rows();
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(Trimmed(rows[row - 1]), DumpRow(d, row)) << "row " << row;
@@ -290,11 +283,11 @@ TEST_P(TerminalTest, LeavingTheEditorClearsTheScreenAndRestoresTheTerminal) {
   Type(t, "PPPPPP\r3\x1b");
   ASSERT_TRUE(t.WaitFor("Press ENTER to Update EXE file")) << t.Text();
   Type(t, "\x1b");
-  for (int i = 0; i < 200 && ReadAll(after).empty(); ++i)
+  for (int i = 0; i < 200 && testboard::ReadBytes(after).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_FALSE(ReadAll(after).empty()) << t.Text();
-  EXPECT_EQ(ReadAll(rc), "0\n");
-  EXPECT_EQ(ReadAll(after), ReadAll(before));
+  ASSERT_FALSE(testboard::ReadBytes(after).empty()) << t.Text();
+  EXPECT_EQ(testboard::ReadBytes(rc), "0\n");
+  EXPECT_EQ(testboard::ReadBytes(after), testboard::ReadBytes(before));
   for (const auto& row : t.Rows()) EXPECT_EQ(Trimmed(row), "");
   EXPECT_FALSE(fs::exists(dir.path() + "/GETVL3.DAT"));
 }

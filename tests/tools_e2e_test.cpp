@@ -21,13 +21,6 @@ namespace {
 using testboard::BuiltProgram;
 using testboard::RunProgram;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 testboard::RunResult Conf(const std::vector<std::string>& args) {
   return RunProgram(BuiltProgram("vl3conf"), args, "");
 }
@@ -65,7 +58,7 @@ void ExpectOnlyBlockChanged(const std::string& before, const std::string& after,
 TEST(Vl3ConfE2E, SetsEveryFieldOfVl3AndReadsItBack) {
   testboard::TempDir dir;
   const std::string vl3 = testboard::CopyProgram("vl3", dir.path());
-  const std::string original = Slurp(vl3);
+  const std::string original = testboard::ReadBytes(vl3);
 
   const std::vector<std::string> assignments = {
       "OutputPath=c:\\board\\out.bbs", "MailFile=C:\\BOARD\\MISC\\MAIL", "NoMailFile=c:\\board\\nomail",
@@ -111,7 +104,7 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfVl3AndReadsItBack) {
   config::ConfigBlock got{};
   ASSERT_EQ(dos::ReadProgramBlock(vl3, config::kConfigSection, &got, sizeof got), 0);
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
-  ExpectOnlyBlockChanged(original, Slurp(vl3), vl3, config::kConfigSection, sizeof got);
+  ExpectOnlyBlockChanged(original, testboard::ReadBytes(vl3), vl3, config::kConfigSection, sizeof got);
   EXPECT_EQ(::access(vl3.c_str(), X_OK), 0);
 
   // What the listing prints sets the same block on a fresh copy.
@@ -141,7 +134,7 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfVl3AndReadsItBack) {
 TEST(Vl3ConfE2E, SetsEveryFieldOfGetvl3) {
   testboard::TempDir dir;
   const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
-  const std::string original = Slurp(getvl3);
+  const std::string original = testboard::ReadBytes(getvl3);
   const std::string forty = "C:\\" + std::string(37, 'P');
   testboard::RunResult r =
       Conf({getvl3, "OutputPath=" + forty, "MailFile=c:\\m.bbs", "NoMailFile=C:\\N",
@@ -168,7 +161,7 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfGetvl3) {
   config::CompanionConfig got{};
   ASSERT_EQ(dos::ReadProgramBlock(getvl3, config::kCompanionSection, &got, sizeof got), 0);
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
-  ExpectOnlyBlockChanged(original, Slurp(getvl3), getvl3, config::kCompanionSection, sizeof got);
+  ExpectOnlyBlockChanged(original, testboard::ReadBytes(getvl3), getvl3, config::kCompanionSection, sizeof got);
 
   testboard::RunResult listing = Conf({getvl3});
   ASSERT_EQ(listing.exit_code, 0);
@@ -182,8 +175,8 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
   testboard::TempDir dir;
   const std::string vl3 = testboard::CopyProgram("vl3", dir.path());
   const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
-  const std::string vl3_bytes = Slurp(vl3);
-  const std::string getvl3_bytes = Slurp(getvl3);
+  const std::string vl3_bytes = testboard::ReadBytes(vl3);
+  const std::string getvl3_bytes = testboard::ReadBytes(getvl3);
   const std::string too_long_for_getvl3 = "OutputPath=C:\\" + std::string(38, 'x');
   const std::vector<std::vector<std::string>> cases = {
       {vl3, "OutputFormat=2", "NameColour=127"},  // one bad value spoils the lot
@@ -201,8 +194,8 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
     EXPECT_NE(r.err.find("vl3conf: "), std::string::npos) << args.back();
     EXPECT_EQ(r.out, "") << args.back();
   }
-  EXPECT_EQ(Slurp(vl3), vl3_bytes);
-  EXPECT_EQ(Slurp(getvl3), getvl3_bytes);
+  EXPECT_EQ(testboard::ReadBytes(vl3), vl3_bytes);
+  EXPECT_EQ(testboard::ReadBytes(getvl3), getvl3_bytes);
 
   // Files that are no program of ours, or none at all.
   const std::string text = dir.path() + "/README";
@@ -219,7 +212,7 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
   testboard::RunResult r = Conf({vl3, "OutputFormat=1"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("access denied"), std::string::npos) << r.err;
-  EXPECT_EQ(Slurp(vl3), vl3_bytes);
+  EXPECT_EQ(testboard::ReadBytes(vl3), vl3_bytes);
 }
 
 // A vl3 set up by vl3conf works with the new settings.
@@ -286,7 +279,7 @@ TEST(InstallE2E, ProgramsAndPagesGoUnderDestdir) {
   }
   for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"}) {
     const std::string path = stage.path() + "/usr/share/man/man1/" + page;
-    EXPECT_EQ(Slurp(path), Slurp(std::string(VL3_SOURCE_DIR) + "/man/" + page)) << path;
+    EXPECT_EQ(testboard::ReadBytes(path), testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/man/" + page)) << path;
   }
   // The installed vl3 still carries its settings block for vl3conf.
   r = Conf({stage.path() + "/usr/bin/vl3"});

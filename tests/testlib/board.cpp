@@ -26,6 +26,19 @@ std::string NameField(std::string_view name, size_t width) {
   return f;
 }
 
+std::string ReadBytes(const std::string& host_path) {
+  std::ifstream f(host_path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& host_path, std::string_view bytes) {
+  std::ofstream f(host_path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + host_path);
+}
+
 std::string UserRecord(std::string_view name_field, uint8_t privilege) {
   std::string r(180, '\0');
   std::string n = NameField(name_field, 36);

@@ -16,6 +16,11 @@ namespace testboard {
 // A name field: the bytes of name, then NULs, width bytes in all.
 std::string NameField(std::string_view name, size_t width = 36);
 
+// The whole of a host file (empty when it cannot be read), and a host
+// file written anew with exactly these bytes.
+std::string ReadBytes(const std::string& host_path);
+void WriteBytes(const std::string& host_path, std::string_view bytes);
+
 // One 180-byte user-file record.
 std::string UserRecord(std::string_view name_field, uint8_t privilege);
 
