@@ -57,7 +57,9 @@ std::string LogText(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
 void WriteLogEntry(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
                    const std::string& message) {
   dos::File log;
-  if (log.OpenAppend(kLogFile) != 0) rt::Strict(log.Create(kLogFile), 0x801);
+  // The first entry creates the file.  It is created for appending, not
+  // emptied: two board lines ending at once may both find no log yet.
+  if (log.OpenAppend(kLogFile) != 0) rt::Strict(log.CreateForAppend(kLogFile), 0x801);
   std::string line = LogStamp(dos::ReadClockDate(), dos::ReadClockTime()) +
                      LogText(mode, code, address, message.substr(0, 255)) + "\r\n";
   // One write: two board lines ending at once append whole lines.

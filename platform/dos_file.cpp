@@ -81,10 +81,14 @@ uint16_t File::Create(const std::string& dos_path) {
   return OpenWith(dos_path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
-uint16_t File::OpenAppend(const std::string& dos_path) {
+uint16_t File::OpenAppend(const std::string& dos_path) { return AppendWith(dos_path, false); }
+
+uint16_t File::CreateForAppend(const std::string& dos_path) { return AppendWith(dos_path, true); }
+
+uint16_t File::AppendWith(const std::string& dos_path, bool create) {
   // O_APPEND makes every write land at the end in one piece, so lines that
   // two processes append at once never mix.
-  uint16_t rc = OpenWith(dos_path, O_RDWR | O_APPEND, false);
+  uint16_t rc = OpenWith(dos_path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), create);
   if (rc != kOk) return rc;
   struct stat st;
   if (fstat(fd_, &st) != 0) return FromErrno(errno);

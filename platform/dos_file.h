@@ -29,6 +29,10 @@ class File {
   // Opens a text file for appending: when a byte 26 stands among its last
   // 128 bytes, the file is first cut at the first such byte.
   uint16_t OpenAppend(const std::string& dos_path);
+  // As OpenAppend, creating the file when it does not exist.  Unlike
+  // Create it never empties a file: two processes that both find no file
+  // and create it at once keep each other's lines.
+  uint16_t CreateForAppend(const std::string& dos_path);
 
   // Reads up to n bytes; *got is the count moved (0 at the end).
   uint16_t Read(void* buf, size_t n, size_t* got);
@@ -51,6 +55,7 @@ class File {
 
  private:
   uint16_t OpenWith(const std::string& dos_path, int flags, bool create);
+  uint16_t AppendWith(const std::string& dos_path, bool create);
   int fd_ = -1;
   std::string host_path_;
 };

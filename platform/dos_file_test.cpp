@@ -38,6 +38,20 @@ TEST(DosFile, AppendCutsAtTheFirstEndMarkInTheLast128Bytes) {
   }
 }
 
+TEST(DosFile, CreateForAppendKeepsWhatIsThere) {
+  testboard::TempDir dir;
+  std::string path = dir.path() + "/VL3.LOG";
+  dos::File a, b;
+  ASSERT_EQ(a.CreateForAppend(path), dos::kOk);
+  ASSERT_EQ(a.Write("one\r\n"), dos::kOk);
+  // A second creator that came a moment later appends, it does not empty.
+  ASSERT_EQ(b.CreateForAppend(path), dos::kOk);
+  ASSERT_EQ(b.Write("two\r\n"), dos::kOk);
+  a.Close();
+  b.Close();
+  EXPECT_EQ(testboard::ReadBytes(path), "one\r\ntwo\r\n");
+}
+
 TEST(DosFile, ReportsDosCodes) {
   testboard::TempDir dir;
   dos::File f;
