@@ -206,8 +206,10 @@ TEST_F(CrashSafetyE2E, UpdateKilledAtAHundredMomentsLeavesAWholePair) {
       std::lock_guard<std::mutex> lock(GetMailLoop::addressee_mutex);
       AddMessages(per_round);
     }
-    // Moments spread from the start to a little past the end of a whole run.
-    const int64_t delay = run_us * k * 12 / 1000;
+    // Moments spread from the start to a little past the end of a whole
+    // run; the last ten wait several run times, so that a machine slower
+    // now than when the run was measured still lets some runs finish.
+    const int64_t delay = k < 90 ? run_us * k * 12 / 1000 : run_us * (2 + (k - 90));
     const pid_t pid = hardening::Spawn(vl3, {"UPDATE"}, board.Host("OPUS"));
     const timespec pause{static_cast<time_t>(delay / 1000000), static_cast<long>(delay % 1000000) * 1000};
     nanosleep(&pause, nullptr);
