@@ -5,6 +5,7 @@
 
 #include "config/config_block.h"
 #include "config/editor_screens.h"
+#include "config/path_entry.h"
 #include "config/save_config.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -87,10 +88,6 @@ void DrawInformationBox(int entry) {
   SetBox();
 }
 
-bool EndsWithDotBbs(const std::string& s) {
-  return s.size() >= 4 && s.compare(s.size() - 4, 4, ".BBS") == 0;
-}
-
 void EnterPath(dos::Text<255>& field, const char* prompt) {
   con::SetWindow(4, 18, 75, 20);
   con::SetForeground(kWhite);
@@ -105,13 +102,9 @@ void EnterPath(dos::Text<255>& field, const char* prompt) {
   const std::string typed = con::ReadLine(255);
   con::SetForeground(kBlack);
   con::SetWindow(4, 18, 75, 20);
-  std::string value = typed.size() < 2 ? old : typed;
-  for (char& c : value)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  // The fields hold names without extension; only a real ".BBS" goes, so
-  // a directory that merely ends in BBS keeps its name.
-  if (EndsWithDotBbs(value)) value.resize(value.size() - 4);
-  field.Set(value);
+  // A slip of the finger (fewer than 2 characters) keeps the old value,
+  // which is stored the same way as a typed one.
+  field.Set(StoredPath(typed.size() < 2 ? old : typed));
   con::SetBackground(kBlack);
   con::ClearWindow();
 }

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "config/entry_number.h"
+#include "config/path_entry.h"
 #include "platform/cp437.h"
 #include "platform/program_block.h"
 #include "tools/display_render.h"
@@ -308,10 +310,7 @@ bool StorePathEntry(std::string_view typed, size_t capacity, std::string* stored
     *error = "a path needs at least 2 characters";
     return false;
   }
-  for (char& c : value)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (value.size() >= 4 && value.compare(value.size() - 4, 4, ".BBS") == 0)
-    value.resize(value.size() - 4);
+  value = config::StoredPath(std::move(value));
   if (value.size() > capacity) {
     *error = "the path has " + std::to_string(value.size()) + " characters, at most " +
              std::to_string(capacity) + " fit";
