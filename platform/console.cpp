@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/std_output.h"
 
 namespace con {
 
@@ -72,22 +72,9 @@ int64_t Now() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// A closed or broken output: the run goes on; FlushStream reports it.
 void WriteAll(int fd, std::string_view data, bool* failed) {
-  while (!data.empty() && !*failed) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared terminal non-blocking: wait until it drains.
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) <= 0) *failed = true;
-    } else {
-      // A closed or broken output: the run goes on; FlushStream reports it.
-      *failed = true;
-    }
-  }
+  if (!*failed && !WriteAllToDescriptor(fd, data)) *failed = true;
 }
 
 void FlushOut() {

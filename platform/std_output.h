@@ -14,4 +14,8 @@ bool StandardOutputIsTerminal();
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
 
+// Inside the platform layer: writes all of bytes to a descriptor, waiting
+// out a non-blocking terminal; false when the stream refused them.
+bool WriteAllToDescriptor(int fd, std::string_view bytes);
+
 }  // namespace con
