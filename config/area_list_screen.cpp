@@ -5,6 +5,7 @@
 #include "config/config_editor.h"
 #include "config/editor_screens.h"
 #include "config/entry_number.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -39,7 +40,7 @@ void AreaListScreen() {
     con::ClearWindow();
     con::SetForeground(kBlue);
     con::MoveCursor(12, 1);
-    con::Write("Areas To Include or Exclude");
+    con::Write(SettingNamed("AreaList").label);
     con::SetForeground(kBlack);
     con::SetWindow(16, 19, 64, 19);
     con::Write(" -: ");

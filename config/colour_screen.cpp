@@ -7,6 +7,7 @@
 #include "config/config_editor.h"
 #include "config/editor_screens.h"
 #include "config/entry_number.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -24,19 +25,12 @@ enum : int {
   kWhite = 15
 };
 
-struct ColourEntry {
-  std::string_view label;
-  uint8_t ConfigBlock::*field;
-};
-
-constexpr ColourEntry kEntries[7] = {
-    {"Name Colour", &ConfigBlock::NameColour},
-    {"Punctuation", &ConfigBlock::PunctuationColour},
-    {"Area Nos", &ConfigBlock::AreaNoColour},
-    {"Message Nos", &ConfigBlock::MessageNoColour},
-    {"Descriptions", &ConfigBlock::DescriptionColour},
-    {"Headers", &ConfigBlock::HeaderColour},
-    {"Actual Text", &ConfigBlock::TextColour},
+// Row n of the list is the colour whose editor row is n.
+constexpr const Setting* kEntries[7] = {
+    &OnEditorRow(SettingKind::kColour, 1), &OnEditorRow(SettingKind::kColour, 2),
+    &OnEditorRow(SettingKind::kColour, 3), &OnEditorRow(SettingKind::kColour, 4),
+    &OnEditorRow(SettingKind::kColour, 5), &OnEditorRow(SettingKind::kColour, 6),
+    &OnEditorRow(SettingKind::kColour, 7),
 };
 
 void SetListWindow() { con::SetWindow(3, 4, 17, 11); }
@@ -103,7 +97,7 @@ void DrawPreview() {
 
 // There is no way out without a valid colour: Esc in the line input only
 // clears the line.
-void EnterColour(uint8_t& field) {
+void EnterColour(const Setting& colour) {
   con::SetWindow(5, 16, 48, 21);
   con::SetBackground(4);
   con::ClearWindow();
@@ -129,7 +123,7 @@ void EnterColour(uint8_t& field) {
     if (ConvertEntryNumber(entry, &value) && value >= 128 && value <= 255) break;
     Beep();
   }
-  field = static_cast<uint8_t>(value);
+  SetSettingByte(colour.vl3, &Config, static_cast<uint8_t>(value));
 }
 
 }  // namespace
@@ -144,7 +138,7 @@ void ColourScreen() {
   con::SetForeground(kWhite);
   for (int row = 1; row <= 7; ++row) {
     con::MoveCursor(3, row);
-    con::Write(kEntries[row - 1].label);
+    con::Write(kEntries[row - 1]->label);
   }
 
   int selected = 1;
@@ -155,7 +149,7 @@ void ColourScreen() {
     SetListWindow();
     con::SetForeground(kYellow);
     con::SetBackground(kBlue);
-    WriteBar(2, selected, kEntries[selected - 1].label);
+    WriteBar(2, selected, kEntries[selected - 1]->label);
     con::SetBackground(kCyan);
 
     const int previous = selected;
@@ -165,15 +159,15 @@ void ColourScreen() {
     else if (key == kKeyUp)
       --selected;
     else if (key == kKeyEnter)
-      EnterColour(Config.*kEntries[selected - 1].field);
+      EnterColour(*kEntries[selected - 1]);
 
     SetListWindow();
     if (selected > 7) selected = 1;
     if (selected < 1) selected = 7;
     con::SetForeground(kWhite);
     con::SetBackground(kCyan);
-    WriteBar(2, previous, kEntries[previous - 1].label, fill);
-    const std::string_view label = kEntries[selected - 1].label;
+    WriteBar(2, previous, kEntries[previous - 1]->label, fill);
+    const std::string_view label = kEntries[selected - 1]->label;
     fill = label.size() <= 11 ? std::string(std::min<size_t>(12 - label.size(), 10), ' ') : "";
     con::SetForeground(kYellow);
     con::SetBackground(kBlue);

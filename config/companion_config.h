@@ -2,10 +2,12 @@
 // companion data file GETVL3.DAT that VL3's editor exports.  It holds
 // exactly the settings the get-mail code reads.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "config/config_block.h"
+#include "config/settings.h"
 #include "platform/dos_text.h"
 
 namespace config {
@@ -47,24 +49,28 @@ static_assert(offsetof(CompanionConfig, PunctuationColour) == 0xAC);
 static_assert(offsetof(CompanionConfig, HeaderColour) == 0xAD);
 static_assert(offsetof(CompanionConfig, TextColour) == 0xAE);
 
+// Every field is the one its entry in the settings list describes, and
+// the list has no GETVL3 setting that the record lacks.
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, OutputPath);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, MailFile);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, NoMailFile);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, LinkFile);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, PauseAfterDisplay);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, ShowMsgText);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, ActivateLog);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, OutputFormat);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, NameColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, AreaNoColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, MessageNoColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, DescriptionColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, PunctuationColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, HeaderColour);
+VL3_SETTING_AT(CompanionConfig, Program::kGetvl3, TextColour);
+static_assert(TilesBlock(Program::kGetvl3, sizeof(CompanionConfig)));
+
+// GETVL3 as shipped: the initial values of the settings list.
 constexpr CompanionConfig MakeInitialCompanion() {
-  CompanionConfig c{};
-  c.OutputPath = dos::Text<40>::Make("C:\\OPUS");
-  c.MailFile = dos::Text<40>::Make("C:\\OPUS\\MISC\\Ismail");
-  c.NoMailFile = dos::Text<40>::Make("C:\\OPUS\\MISC\\Nomail");
-  c.LinkFile = dos::Text<40>::Make("C:\\Opus\\Misc\\ShowFile");
-  c.PauseAfterDisplay = 1;
-  c.ShowMsgText = 0;
-  c.ActivateLog = 0;
-  c.OutputFormat = 4;
-  c.NameColour = 138;
-  c.AreaNoColour = 143;
-  c.MessageNoColour = 142;
-  c.DescriptionColour = 143;
-  c.PunctuationColour = 139;
-  c.HeaderColour = 139;
-  c.TextColour = 131;
-  return c;
+  return std::bit_cast<CompanionConfig>(InitialBytes<sizeof(CompanionConfig)>(Program::kGetvl3));
 }
 CompanionConfig InitialCompanion();
 

@@ -5,9 +5,11 @@
 // memory and saving writes the block back into the program file.  The
 // layout is therefore a file format: every offset below is fixed.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "config/settings.h"
 #include "platform/dos_text.h"
 
 namespace config {
@@ -73,37 +75,39 @@ static_assert(offsetof(ConfigBlock, HeaderColour) == 0x710);
 static_assert(offsetof(ConfigBlock, TextColour) == 0x711);
 static_assert(offsetof(ConfigBlock, AreaList) == 0x712);
 
-// The block as shipped.
+// Every field is the one its entry in the settings list describes, and
+// the list has no VL3 setting that the record lacks.
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, ProgramTitle);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, OutputPath);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, MailFile);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, NoMailFile);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, LinkFile);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, UserFile);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, SystemPath);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, PauseAfterDisplay);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, CheckRcvdMail);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, CheckPrivilege);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, DirectScreenWrite);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, ExcludeAreas);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, IncludeAreas);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, RescanOnUpdate);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, ShowMsgText);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, EnableToAll);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, ActivateLog);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, OutputFormat);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, NameColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, AreaNoColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, MessageNoColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, DescriptionColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, PunctuationColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, HeaderColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, TextColour);
+VL3_SETTING_AT(ConfigBlock, Program::kVl3, AreaList);
+static_assert(TilesBlock(Program::kVl3, sizeof(ConfigBlock)));
+
+// The block as shipped: the initial values of the settings list.
 constexpr ConfigBlock MakeInitialBlock() {
-  ConfigBlock b{};
-  // "VELLOTAR 3" and the sharp-s glyph 225.
-  b.ProgramTitle = dos::Text<255>::Make("VELLOTAR 3\xE1");
-  b.OutputPath = dos::Text<255>::Make("C:\\Opus");
-  b.MailFile = dos::Text<255>::Make("C:\\OPUS\\Misc\\Ismail");
-  b.NoMailFile = dos::Text<255>::Make("C:\\Opus\\Misc\\Nomail");
-  b.LinkFile = dos::Text<255>::Make("C:\\opus\\Misc\\Sysmess");
-  b.UserFile = dos::Text<255>::Make("C:\\Opus\\USER");
-  b.SystemPath = dos::Text<255>::Make("C:\\OPUS");
-  b.PauseAfterDisplay = 1;
-  b.CheckRcvdMail = 1;
-  b.CheckPrivilege = 0;
-  b.DirectScreenWrite = 0;
-  b.ExcludeAreas = 0;
-  b.IncludeAreas = 0;
-  b.RescanOnUpdate = 0;
-  b.ShowMsgText = 0;
-  b.EnableToAll = 0;
-  b.ActivateLog = 0;
-  b.OutputFormat = 4;
-  b.NameColour = 138;
-  b.AreaNoColour = 143;
-  b.MessageNoColour = 142;
-  b.DescriptionColour = 143;
-  b.PunctuationColour = 139;
-  b.HeaderColour = 139;
-  b.TextColour = 131;
-  b.AreaList.length = 20;
-  return b;
+  return std::bit_cast<ConfigBlock>(InitialBytes<sizeof(ConfigBlock)>(Program::kVl3));
 }
 ConfigBlock InitialConfig();
 

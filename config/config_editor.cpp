@@ -7,6 +7,7 @@
 #include "config/editor_screens.h"
 #include "config/path_entry.h"
 #include "config/save_config.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -17,26 +18,28 @@ namespace {
 // PC text colours as the editor uses them.
 enum : int { kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kWhite = 15 };
 
-constexpr MenuLabels kMenuLabels = {
-    "Output Files Destination", "File to show for Mail", "File to shown for no Mail",
-    "Link Filename",            "USER.BBS Location",     "Path to system Files",
-    "Change Output Format",     "Alter System Flags",    "Select Colours",
-    "Add Scan areas",
-};
+// Entries 1 to 6 are the path settings, each on its menu row; the rest
+// open the format prompt and the three screens.
+constexpr MenuLabels MakeMenuLabels() {
+  MenuLabels labels = {"", "", "", "", "", "", "Change Output Format", "Alter System Flags",
+                       "Select Colours", "Add Scan areas"};
+  for (const Setting& s : kSettings)
+    if (s.kind == SettingKind::kPath) labels[s.editor_row - 1] = s.label;
+  return labels;
+}
+constexpr MenuLabels kMenuLabels = MakeMenuLabels();
 
-struct PathEntry {
-  dos::Text<255> ConfigBlock::*field;
-  const char* prompt;
-};
+constexpr int kPathEntries = 6;
+const Setting& PathOnEntry(int entry) {
+  static constexpr const Setting* kPaths[kPathEntries] = {
+      &OnEditorRow(SettingKind::kPath, 1), &OnEditorRow(SettingKind::kPath, 2),
+      &OnEditorRow(SettingKind::kPath, 3), &OnEditorRow(SettingKind::kPath, 4),
+      &OnEditorRow(SettingKind::kPath, 5), &OnEditorRow(SettingKind::kPath, 6),
+  };
+  return *kPaths[entry - 1];
+}
 
-constexpr PathEntry kPathEntries[6] = {
-    {&ConfigBlock::OutputPath, "Full path to Output files."},
-    {&ConfigBlock::MailFile, "File to show when mail is waiting"},
-    {&ConfigBlock::NoMailFile, "File to show when No mail present"},
-    {&ConfigBlock::LinkFile, "File to display after VLIST.BBS"},
-    {&ConfigBlock::UserFile, "Full pathname and filename to USER file"},
-    {&ConfigBlock::SystemPath, "Full pathname to SYSTEM*.BBS files"},
-};
+constexpr const Setting& kFormat = OnEditorRow(SettingKind::kFormat, 7);
 
 void SetBox() { con::SetWindow(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom); }
 
@@ -68,13 +71,14 @@ void DrawInformationBox(int entry) {
   con::SetBackground(kRed);
   con::ClearWindow();
   con::SetWindow(21, 19, 59, 19);
-  if (entry >= 1 && entry <= 6) {
+  if (entry >= 1 && entry <= kPathEntries) {
     con::MoveCursor(10, 1);
-    con::Write((Config.*kPathEntries[entry - 1].field).Get());
-  } else if (entry == 7) {
+    con::Write(SettingText(PathOnEntry(entry).vl3, &Config));
+  } else if (entry == kFormat.editor_row) {
     con::MoveCursor(4, 1);
-    con::Write("VLIST.BBS Output format - ");
-    con::WriteInt(Config.OutputFormat);
+    con::Write(kFormat.label);
+    con::Write(" - ");
+    con::WriteInt(SettingByte(kFormat.vl3, &Config));
   } else if (entry == 8) {
     con::MoveCursor(10, 1);
     con::Write("Modify user options");
@@ -88,7 +92,7 @@ void DrawInformationBox(int entry) {
   SetBox();
 }
 
-void EnterPath(dos::Text<255>& field, const char* prompt) {
+void EnterPath(const Setting& path) {
   con::SetWindow(4, 18, 75, 20);
   con::SetForeground(kWhite);
   con::SetBackground(kBlue);
@@ -96,15 +100,15 @@ void EnterPath(dos::Text<255>& field, const char* prompt) {
   con::SetWindow(5, 19, 74, 19);
   con::MoveCursor(1, 1);
   con::ClearToLineEnd();
-  con::Write(prompt);
+  con::Write(path.prompt);
   con::Write(" - ");
-  const std::string old = field.Get();
+  const std::string old = SettingText(path.vl3, &Config);
   const std::string typed = con::ReadLine(255);
   con::SetForeground(kBlack);
   con::SetWindow(4, 18, 75, 20);
   // A slip of the finger (fewer than 2 characters) keeps the old value,
   // which is stored the same way as a typed one.
-  field.Set(StoredPath(typed.size() < 2 ? old : typed));
+  SetSettingText(path.vl3, &Config, StoredPath(typed.size() < 2 ? old : typed));
   con::SetBackground(kBlack);
   con::ClearWindow();
 }
@@ -124,7 +128,7 @@ void EnterOutputFormat() {
     if (!digit) Beep();
     if (digit || key == kKeyEsc) break;
   }
-  if (key != kKeyEsc) Config.OutputFormat = static_cast<uint8_t>(key - '0');
+  if (key != kKeyEsc) SetSettingByte(kFormat.vl3, &Config, static_cast<uint8_t>(key - '0'));
 }
 
 void MainMenu() {
@@ -146,10 +150,9 @@ void MainMenu() {
     } else if (key == kKeyUp) {
       --selected;
     } else if (key == kKeyEnter) {
-      if (selected >= 1 && selected <= 6) {
-        const PathEntry& e = kPathEntries[selected - 1];
-        EnterPath(Config.*e.field, e.prompt);
-      } else if (selected == 7) {
+      if (selected >= 1 && selected <= kPathEntries) {
+        EnterPath(PathOnEntry(selected));
+      } else if (selected == kFormat.editor_row) {
         EnterOutputFormat();
         // An Esc that left the prompt must not leave the menu too.
         key = ' ';

@@ -3,6 +3,7 @@
 #include "config/config_block.h"
 #include "config/config_editor.h"
 #include "config/editor_screens.h"
+#include "config/settings.h"
 #include "platform/console.h"
 
 namespace config {
@@ -11,26 +12,30 @@ namespace {
 
 enum : int { kBlack = 0, kBlue = 1, kLightGrey = 7, kWhite = 15 };
 
-constexpr MenuLabels kFlagLabels = {
-    "Check RCVD mail     ", "Check Privilege     ", "Pause after Display ",
-    "Direct Screen Write ", "Rescan during Update", "Show Msg Text       ",
-    "Include Areas       ", "Exclude Areas       ", "Enable ToALL Users  ",
-    "Activate Log        ",
+// Row n of the screen is the flag whose editor row is n, which is not the
+// order of the fields in the block.
+constexpr const Setting* kFlags[10] = {
+    &OnEditorRow(SettingKind::kFlag, 1), &OnEditorRow(SettingKind::kFlag, 2),
+    &OnEditorRow(SettingKind::kFlag, 3), &OnEditorRow(SettingKind::kFlag, 4),
+    &OnEditorRow(SettingKind::kFlag, 5), &OnEditorRow(SettingKind::kFlag, 6),
+    &OnEditorRow(SettingKind::kFlag, 7), &OnEditorRow(SettingKind::kFlag, 8),
+    &OnEditorRow(SettingKind::kFlag, 9), &OnEditorRow(SettingKind::kFlag, 10),
 };
 
-// Screen order, which is not the order of the fields in the block.
-constexpr uint8_t ConfigBlock::*kFlags[10] = {
-    &ConfigBlock::CheckRcvdMail,  &ConfigBlock::CheckPrivilege, &ConfigBlock::PauseAfterDisplay,
-    &ConfigBlock::DirectScreenWrite, &ConfigBlock::RescanOnUpdate, &ConfigBlock::ShowMsgText,
-    &ConfigBlock::IncludeAreas,   &ConfigBlock::ExcludeAreas,   &ConfigBlock::EnableToAll,
-    &ConfigBlock::ActivateLog,
-};
+constexpr MenuLabels MakeFlagLabels() {
+  MenuLabels labels{};
+  for (int row = 1; row <= 10; ++row) labels[row - 1] = kFlags[row - 1]->label;
+  return labels;
+}
+constexpr MenuLabels kFlagLabels = MakeFlagLabels();
+
+uint8_t FlagOnRow(int row) { return SettingByte(kFlags[row - 1]->vl3, &Config); }
 
 void WriteFlagValue(int row) {
   con::SetForeground(kBlack);
   con::SetBackground(kLightGrey);
   con::MoveCursor(25, row + 1);
-  con::Write(Config.*kFlags[row - 1] != 0 ? "YES" : "No ");
+  con::Write(FlagOnRow(row) != 0 ? "YES" : "No ");
 }
 
 }  // namespace
@@ -52,8 +57,7 @@ void FlagsScreen() {
     } else if (key == kKeyUp) {
       --selected;
     } else if (key == kKeyEnter) {
-      uint8_t& flag = Config.*kFlags[selected - 1];
-      flag = flag == 1 ? 0 : 1;
+      SetSettingByte(kFlags[selected - 1]->vl3, &Config, FlagOnRow(selected) == 1 ? 0 : 1);
       WriteFlagValue(selected);
     }
     if (selected > 10) selected = 1;

@@ -2,27 +2,34 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "config/settings.h"
 
 namespace getmail {
 
 // The settings the get-mail code reads: from VL3's block in VL3, from the
-// companion block in GETVL3.
+// companion block in GETVL3 (programs/get_mail_settings.h fills them from
+// the settings list).  A fresh one holds GETVL3's shipped bytes and no
+// paths.
+consteval uint8_t Shipped(std::string_view name) { return config::SettingNamed(name).getvl3.byte; }
+
 struct Settings {
   std::string OutputPath;
   std::string MailFile;
   std::string NoMailFile;
   std::string LinkFile;
-  uint8_t PauseAfterDisplay = 1;
-  uint8_t ShowMsgText = 0;
-  uint8_t ActivateLog = 0;
-  uint8_t OutputFormat = 4;
-  uint8_t NameColour = 138;
-  uint8_t AreaNoColour = 143;
-  uint8_t MessageNoColour = 142;
-  uint8_t DescriptionColour = 143;
-  uint8_t PunctuationColour = 139;
-  uint8_t HeaderColour = 139;
-  uint8_t TextColour = 131;
+  uint8_t PauseAfterDisplay = Shipped("PauseAfterDisplay");
+  uint8_t ShowMsgText = Shipped("ShowMsgText");
+  uint8_t ActivateLog = Shipped("ActivateLog");
+  uint8_t OutputFormat = Shipped("OutputFormat");
+  uint8_t NameColour = Shipped("NameColour");
+  uint8_t AreaNoColour = Shipped("AreaNoColour");
+  uint8_t MessageNoColour = Shipped("MessageNoColour");
+  uint8_t DescriptionColour = Shipped("DescriptionColour");
+  uint8_t PunctuationColour = Shipped("PunctuationColour");
+  uint8_t HeaderColour = Shipped("HeaderColour");
+  uint8_t TextColour = Shipped("TextColour");
 };
 
 // The get-mail entry: reads the command line; install_hand_off runs for

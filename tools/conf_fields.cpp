@@ -1,7 +1,6 @@
 #include "tools/conf_fields.h"
 
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "config/entry_number.h"
@@ -15,79 +14,13 @@ namespace tools {
 
 namespace {
 
-enum class Kind { kTitle, kPath, kFlag, kFormat, kColour, kAreaList };
+using config::Place;
+using config::Setting;
+using config::SettingKind;
 
-template <class Block, class TextT>
-struct Field {
-  const char* name;
-  const char* label;
-  Kind kind;
-  TextT Block::*text = nullptr;
-  uint8_t Block::*byte = nullptr;
-};
-
-using config::CompanionConfig;
-using config::ConfigBlock;
-using Vl3Field = Field<ConfigBlock, dos::Text<255>>;
-using Getvl3Field = Field<CompanionConfig, dos::Text<40>>;
-
-// The labels are the editor's: menu entries for the paths, the flags
-// screen's rows, the colour screen's rows.
-const Vl3Field kVl3Fields[] = {
-    {"ProgramTitle", "program title, not settable", Kind::kTitle, &ConfigBlock::ProgramTitle},
-    {"OutputPath", "Output Files Destination", Kind::kPath, &ConfigBlock::OutputPath},
-    {"MailFile", "File to show for Mail", Kind::kPath, &ConfigBlock::MailFile},
-    {"NoMailFile", "File to shown for no Mail", Kind::kPath, &ConfigBlock::NoMailFile},
-    {"LinkFile", "Link Filename", Kind::kPath, &ConfigBlock::LinkFile},
-    {"UserFile", "USER.BBS Location", Kind::kPath, &ConfigBlock::UserFile},
-    {"SystemPath", "Path to system Files", Kind::kPath, &ConfigBlock::SystemPath},
-    {"PauseAfterDisplay", "Pause after Display", Kind::kFlag, nullptr, &ConfigBlock::PauseAfterDisplay},
-    {"CheckRcvdMail", "Check RCVD mail", Kind::kFlag, nullptr, &ConfigBlock::CheckRcvdMail},
-    {"CheckPrivilege", "Check Privilege", Kind::kFlag, nullptr, &ConfigBlock::CheckPrivilege},
-    {"DirectScreenWrite", "Direct Screen Write", Kind::kFlag, nullptr, &ConfigBlock::DirectScreenWrite},
-    {"ExcludeAreas", "Exclude Areas", Kind::kFlag, nullptr, &ConfigBlock::ExcludeAreas},
-    {"IncludeAreas", "Include Areas", Kind::kFlag, nullptr, &ConfigBlock::IncludeAreas},
-    {"RescanOnUpdate", "Rescan during Update", Kind::kFlag, nullptr, &ConfigBlock::RescanOnUpdate},
-    {"ShowMsgText", "Show Msg Text", Kind::kFlag, nullptr, &ConfigBlock::ShowMsgText},
-    {"EnableToAll", "Enable ToALL Users", Kind::kFlag, nullptr, &ConfigBlock::EnableToAll},
-    {"ActivateLog", "Activate Log", Kind::kFlag, nullptr, &ConfigBlock::ActivateLog},
-    {"OutputFormat", "VLIST.BBS Output format", Kind::kFormat, nullptr, &ConfigBlock::OutputFormat},
-    {"NameColour", "Name Colour", Kind::kColour, nullptr, &ConfigBlock::NameColour},
-    {"AreaNoColour", "Area Nos", Kind::kColour, nullptr, &ConfigBlock::AreaNoColour},
-    {"MessageNoColour", "Message Nos", Kind::kColour, nullptr, &ConfigBlock::MessageNoColour},
-    {"DescriptionColour", "Descriptions", Kind::kColour, nullptr, &ConfigBlock::DescriptionColour},
-    {"PunctuationColour", "Punctuation", Kind::kColour, nullptr, &ConfigBlock::PunctuationColour},
-    {"HeaderColour", "Headers", Kind::kColour, nullptr, &ConfigBlock::HeaderColour},
-    {"TextColour", "Actual Text", Kind::kColour, nullptr, &ConfigBlock::TextColour},
-    {"AreaList", "Areas To Include or Exclude", Kind::kAreaList},
-};
-
-const Getvl3Field kGetvl3Fields[] = {
-    {"OutputPath", "Output Files Destination", Kind::kPath, &CompanionConfig::OutputPath},
-    {"MailFile", "File to show for Mail", Kind::kPath, &CompanionConfig::MailFile},
-    {"NoMailFile", "File to shown for no Mail", Kind::kPath, &CompanionConfig::NoMailFile},
-    {"LinkFile", "Link Filename", Kind::kPath, &CompanionConfig::LinkFile},
-    {"PauseAfterDisplay", "Pause after Display", Kind::kFlag, nullptr, &CompanionConfig::PauseAfterDisplay},
-    {"ShowMsgText", "Show Msg Text", Kind::kFlag, nullptr, &CompanionConfig::ShowMsgText},
-    {"ActivateLog", "Activate Log", Kind::kFlag, nullptr, &CompanionConfig::ActivateLog},
-    {"OutputFormat", "VLIST.BBS Output format", Kind::kFormat, nullptr, &CompanionConfig::OutputFormat},
-    {"NameColour", "Name Colour", Kind::kColour, nullptr, &CompanionConfig::NameColour},
-    {"AreaNoColour", "Area Nos", Kind::kColour, nullptr, &CompanionConfig::AreaNoColour},
-    {"MessageNoColour", "Message Nos", Kind::kColour, nullptr, &CompanionConfig::MessageNoColour},
-    {"DescriptionColour", "Descriptions", Kind::kColour, nullptr, &CompanionConfig::DescriptionColour},
-    {"PunctuationColour", "Punctuation", Kind::kColour, nullptr, &CompanionConfig::PunctuationColour},
-    {"HeaderColour", "Headers", Kind::kColour, nullptr, &CompanionConfig::HeaderColour},
-    {"TextColour", "Actual Text", Kind::kColour, nullptr, &CompanionConfig::TextColour},
-};
-
-constexpr size_t kAreaSlots = 20;
+constexpr auto kAreaSlots = static_cast<size_t>(config::SettingNamed("AreaList").vl3.capacity);
 constexpr long kLowestArea = 1, kHighestArea = 99;
 constexpr long kLowestColour = 128, kHighestColour = 255;
-
-dos::Text<20>* AreaListOf(ConfigBlock& b) { return &b.AreaList; }
-const dos::Text<20>* AreaListOf(const ConfigBlock& b) { return &b.AreaList; }
-dos::Text<20>* AreaListOf(CompanionConfig&) { return nullptr; }
-const dos::Text<20>* AreaListOf(const CompanionConfig&) { return nullptr; }
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -109,10 +42,10 @@ std::string Trim(std::string_view s) {
 
 // The slots' area numbers in slot order; codes outside 1..99 name no
 // area and are left out, as the indexer ignores them.
-std::string AreaListText(const dos::Text<20>& list) {
+std::string AreaListText(const uint8_t* slots) {
   std::string s;
   for (size_t i = 0; i < kAreaSlots; ++i) {
-    auto code = static_cast<uint8_t>(list.chars[i]);
+    const uint8_t code = slots[i];
     if (code < kLowestArea || code > kHighestArea) continue;
     if (!s.empty()) s += ',';
     s += std::to_string(code);
@@ -120,31 +53,43 @@ std::string AreaListText(const dos::Text<20>& list) {
   return s;
 }
 
-std::string ValueText(Kind kind, const std::string* text, uint8_t byte, const dos::Text<20>* areas) {
-  switch (kind) {
-    case Kind::kTitle:
-    case Kind::kPath: return SafeText(*text);
-    case Kind::kFlag:
-      if (byte <= 1) return byte ? "yes" : "no";
-      return "yes (stored as " + std::to_string(byte) + ")";
-    case Kind::kFormat:
-      return std::to_string(byte) + (byte >= 1 && byte <= 4 ? "" : " (not a format)");
-    case Kind::kColour:
+// The slots of AreaList: the characters after its length byte, which
+// stays as it is.
+const uint8_t* SlotsOf(const void* block, const Place& p) {
+  return static_cast<const uint8_t*>(block) + p.offset + 1;
+}
+uint8_t* SlotsOf(void* block, const Place& p) { return static_cast<uint8_t*>(block) + p.offset + 1; }
+
+// The value with what a sysop should know about it: a byte the editor
+// would never store, a colour's name.
+std::string DescribedValue(const ProgramSettings& settings, const Setting& s) {
+  const Place& p = s.In(settings.kind);
+  const uint8_t byte = p.IsText() ? 0 : config::SettingByte(p, settings.Block());
+  switch (s.kind) {
+    case SettingKind::kFlag:
+      if (byte > 1) return "yes (stored as " + std::to_string(byte) + ")";
+      break;
+    case SettingKind::kFormat:
+      if (byte < 1 || byte > 4) return std::to_string(byte) + " (not a format)";
+      break;
+    case SettingKind::kColour:
       if (byte < kLowestColour) return std::to_string(byte) + " (not a colour)";
       return std::to_string(byte) + " " + DescribeAttribute(byte);
-    case Kind::kAreaList: return AreaListText(*areas);
+    default: break;
   }
-  return {};
+  return SettingValue(settings, s);
 }
 
-template <class Block, class FieldT>
-std::string Line(const Block& block, const FieldT& f) {
-  std::string text;
-  uint8_t byte = 0;
-  if (f.text) text = (block.*f.text).Get();
-  if (f.byte) byte = block.*f.byte;
-  return std::string(f.name) + " = " + ValueText(f.kind, &text, byte, AreaListOf(block)) + "   (" +
-         f.label + ")";
+// The editor's label without the blanks that pad it on the screen.
+std::string_view ShownLabel(const Setting& s) {
+  std::string_view label = s.label;
+  while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+  return label;
+}
+
+std::string Line(const ProgramSettings& settings, const Setting& s) {
+  return std::string(s.name) + " = " + DescribedValue(settings, s) + "   (" +
+         std::string(ShownLabel(s)) + ")";
 }
 
 bool ParseNumber(std::string_view value, long low, long high, long* out, std::string* error) {
@@ -174,25 +119,25 @@ bool ParseFlag(std::string_view value, uint8_t* out, std::string* error) {
 
 // The editor's area screen: + fills the first empty slot, - empties every
 // slot that holds the number.  A plain list replaces the slots in order.
-bool ApplyAreaList(dos::Text<20>* list, std::string_view value, std::string* error) {
+bool ApplyAreaList(uint8_t* list, std::string_view value, std::string* error) {
   long n = 0;
   if (!value.empty() && (value[0] == '+' || value[0] == '-')) {
     if (!ParseNumber(value.substr(1), kLowestArea, kHighestArea, &n, error)) return false;
     if (value[0] == '-') {
       for (size_t i = 0; i < kAreaSlots; ++i)
-        if (static_cast<uint8_t>(list->chars[i]) == n) list->chars[i] = 0;
+        if (list[i] == n) list[i] = 0;
       return true;
     }
     for (size_t i = 0; i < kAreaSlots; ++i) {
-      if (list->chars[i] == 0) {
-        list->chars[i] = static_cast<char>(n);
+      if (list[i] == 0) {
+        list[i] = static_cast<uint8_t>(n);
         return true;
       }
     }
     *error = "all 20 slots are taken";
     return false;
   }
-  char slots[kAreaSlots] = {};
+  uint8_t slots[kAreaSlots] = {};
   size_t used = 0;
   if (!Trim(value).empty()) {
     size_t from = 0;
@@ -206,57 +151,14 @@ bool ApplyAreaList(dos::Text<20>* list, std::string_view value, std::string* err
         return false;
       }
       if (!ParseNumber(item, kLowestArea, kHighestArea, &n, error)) return false;
-      slots[used++] = static_cast<char>(n);
+      slots[used++] = static_cast<uint8_t>(n);
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
   }
   // The length byte stays as it is: the slots are changed in place.
-  std::memcpy(list->chars, slots, kAreaSlots);
+  std::memcpy(list, slots, kAreaSlots);
   return true;
-}
-
-template <class Block, class FieldT, size_t N>
-bool Apply(Block* block, const FieldT (&fields)[N], std::string_view program, std::string_view name,
-           std::string_view value, std::string* error) {
-  for (const FieldT& f : fields) {
-    if (!SameName(name, f.name)) continue;
-    std::string why;
-    bool ok = true;
-    long n = 0;
-    uint8_t flag = 0;
-    std::string stored;
-    Block copy = *block;
-    switch (f.kind) {
-      case Kind::kTitle: why = "the program title is not settable"; ok = false; break;
-      case Kind::kPath:
-        ok = StorePathEntry(value, std::remove_reference_t<decltype(copy.*f.text)>::capacity, &stored,
-                            &why);
-        if (ok) (copy.*f.text).Set(stored);
-        break;
-      case Kind::kFlag:
-        ok = ParseFlag(value, &flag, &why);
-        if (ok) copy.*f.byte = flag;
-        break;
-      case Kind::kFormat:
-        ok = ParseNumber(value, 1, 4, &n, &why);
-        if (ok) copy.*f.byte = static_cast<uint8_t>(n);
-        break;
-      case Kind::kColour:
-        ok = ParseNumber(value, kLowestColour, kHighestColour, &n, &why);
-        if (ok) copy.*f.byte = static_cast<uint8_t>(n);
-        break;
-      case Kind::kAreaList: ok = ApplyAreaList(AreaListOf(copy), value, &why); break;
-    }
-    if (!ok) {
-      *error = std::string(f.name) + ": " + why;
-      return false;
-    }
-    *block = copy;
-    return true;
-  }
-  *error = "\"" + SafeText(name) + "\" is not a setting of " + std::string(program);
-  return false;
 }
 
 // UTF-8 to code page 437; false with *bad set for a character the code
@@ -347,36 +249,79 @@ bool SameSettings(const ProgramSettings& a, const ProgramSettings& b) {
   return std::memcmp(&a.getvl3, &b.getvl3, sizeof a.getvl3) == 0;
 }
 
+const void* ProgramSettings::Block() const {
+  return kind == ProgramKind::kVl3 ? static_cast<const void*>(&vl3) : &getvl3;
+}
+void* ProgramSettings::Block() {
+  return kind == ProgramKind::kVl3 ? static_cast<void*>(&vl3) : &getvl3;
+}
+
+const Setting* FindSettingOf(ProgramKind kind, std::string_view name) {
+  for (const Setting& s : config::kSettings)
+    if (s.In(kind).Present() && SameName(name, s.name)) return &s;
+  return nullptr;
+}
+
+std::string SettingValue(const ProgramSettings& settings, const Setting& s) {
+  const Place& p = s.In(settings.kind);
+  switch (s.kind) {
+    case SettingKind::kTitle:
+    case SettingKind::kPath: return SafeText(config::SettingText(p, settings.Block()));
+    case SettingKind::kFlag: return config::SettingByte(p, settings.Block()) != 0 ? "yes" : "no";
+    case SettingKind::kFormat:
+    case SettingKind::kColour: return std::to_string(config::SettingByte(p, settings.Block()));
+    case SettingKind::kAreaList: return AreaListText(SlotsOf(settings.Block(), p));
+  }
+  return {};
+}
+
+bool SetSetting(ProgramSettings* settings, const Setting& s, std::string_view value,
+                std::string* error) {
+  ProgramSettings copy = *settings;
+  const Place& p = s.In(copy.kind);
+  void* block = copy.Block();
+  long n = 0;
+  uint8_t flag = 0;
+  std::string stored;
+  bool ok = false;
+  switch (s.kind) {
+    case SettingKind::kTitle: *error = "the program title is not settable"; break;
+    case SettingKind::kPath:
+      ok = StorePathEntry(value, static_cast<size_t>(p.capacity), &stored, error);
+      if (ok) config::SetSettingText(p, block, stored);
+      break;
+    case SettingKind::kFlag:
+      ok = ParseFlag(value, &flag, error);
+      if (ok) config::SetSettingByte(p, block, flag);
+      break;
+    case SettingKind::kFormat:
+      ok = ParseNumber(value, 1, 4, &n, error);
+      if (ok) config::SetSettingByte(p, block, static_cast<uint8_t>(n));
+      break;
+    case SettingKind::kColour:
+      ok = ParseNumber(value, kLowestColour, kHighestColour, &n, error);
+      if (ok) config::SetSettingByte(p, block, static_cast<uint8_t>(n));
+      break;
+    case SettingKind::kAreaList: ok = ApplyAreaList(SlotsOf(block, p), value, error); break;
+  }
+  if (ok) *settings = copy;
+  return ok;
+}
+
 std::vector<std::string> DescribeSettings(const ProgramSettings& settings) {
   std::vector<std::string> lines;
-  if (settings.kind == ProgramKind::kVl3) {
-    for (const auto& f : kVl3Fields) lines.push_back(Line(settings.vl3, f));
-  } else {
-    for (const auto& f : kGetvl3Fields) lines.push_back(Line(settings.getvl3, f));
-  }
+  for (const Setting* s : config::SettingsOf(settings.kind)) lines.push_back(Line(settings, *s));
   return lines;
 }
 
 std::string DescribeField(const ProgramSettings& settings, std::string_view name) {
-  if (settings.kind == ProgramKind::kVl3) {
-    for (const auto& f : kVl3Fields)
-      if (SameName(name, f.name)) return Line(settings.vl3, f);
-  } else {
-    for (const auto& f : kGetvl3Fields)
-      if (SameName(name, f.name)) return Line(settings.getvl3, f);
-  }
-  return {};
+  const Setting* s = FindSettingOf(settings.kind, name);
+  return s ? Line(settings, *s) : std::string();
 }
 
 std::string CanonicalFieldName(ProgramKind kind, std::string_view name) {
-  if (kind == ProgramKind::kVl3) {
-    for (const auto& f : kVl3Fields)
-      if (SameName(name, f.name)) return f.name;
-  } else {
-    for (const auto& f : kGetvl3Fields)
-      if (SameName(name, f.name)) return f.name;
-  }
-  return {};
+  const Setting* s = FindSettingOf(kind, name);
+  return s ? std::string(s->name) : std::string();
 }
 
 bool ApplyAssignment(ProgramSettings* settings, std::string_view assignment, std::string* error) {
@@ -386,11 +331,16 @@ bool ApplyAssignment(ProgramSettings* settings, std::string_view assignment, std
     return false;
   }
   const std::string_view name = assignment.substr(0, eq);
-  const std::string_view value = assignment.substr(eq + 1);
-  const std::string_view program = ProgramName(settings->kind);
-  if (settings->kind == ProgramKind::kVl3)
-    return Apply(&settings->vl3, kVl3Fields, program, name, value, error);
-  return Apply(&settings->getvl3, kGetvl3Fields, program, name, value, error);
+  const Setting* s = FindSettingOf(settings->kind, name);
+  if (s == nullptr) {
+    *error = "\"" + SafeText(name) + "\" is not a setting of " +
+             std::string(ProgramName(settings->kind));
+    return false;
+  }
+  std::string why;
+  if (SetSetting(settings, *s, assignment.substr(eq + 1), &why)) return true;
+  *error = std::string(s->name) + ": " + why;
+  return false;
 }
 
 }  // namespace tools

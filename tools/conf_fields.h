@@ -1,6 +1,7 @@
 // The settings of a vl3 or getvl3 program file as vl3conf shows and sets
-// them: each field with its name, the editor's label for it, and the
-// editor's rules for what may be stored.
+// them: each setting of the list (config/settings.h) with its name, the
+// editor's label for it, its value as text, and the editor's rules for
+// what may be stored.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,15 +11,20 @@
 
 #include "config/companion_config.h"
 #include "config/config_block.h"
+#include "config/settings.h"
 
 namespace tools {
 
-enum class ProgramKind { kVl3, kGetvl3 };
+using ProgramKind = config::Program;
 
 struct ProgramSettings {
   ProgramKind kind = ProgramKind::kVl3;
   config::ConfigBlock vl3{};
   config::CompanionConfig getvl3{};
+
+  // The block of the program the settings are of.
+  const void* Block() const;
+  void* Block();
 };
 
 // "vl3" or "getvl3".
@@ -40,6 +46,18 @@ std::vector<std::string> DescribeSettings(const ProgramSettings& settings);
 std::string DescribeField(const ProgramSettings& settings, std::string_view name);
 // The field's own spelling, or empty.
 std::string CanonicalFieldName(ProgramKind kind, std::string_view name);
+// The program's setting of that name in any letter case, or nullptr.
+const config::Setting* FindSettingOf(ProgramKind kind, std::string_view name);
+
+// One setting's value as an assignment takes it back: a path as UTF-8
+// (control bytes shown as ^X), yes or no (any byte but 0 is yes), the
+// number of a format or colour, the area numbers of AreaList in slot
+// order ("3,7,12").  The setting must be one of the program's.
+std::string SettingValue(const ProgramSettings& settings, const config::Setting& setting);
+// Sets one setting from such a value, by the editor's rules.  On failure
+// *error says why (without the name) and nothing changes.
+bool SetSetting(ProgramSettings* settings, const config::Setting& setting, std::string_view value,
+                std::string* error);
 
 // One "Field=Value".  On failure *error says why and nothing changes.
 bool ApplyAssignment(ProgramSettings* settings, std::string_view assignment, std::string* error);

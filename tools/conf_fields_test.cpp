@@ -163,6 +163,50 @@ TEST(ApplyAssignment, GetVl3HasItsOwnFieldsAndCapacity) {
   EXPECT_EQ(s.getvl3.OutputPath.Get(), "C:\\" + std::string(37, 'A'));
 }
 
+// What another tool needs of the list: every setting of a program by
+// name, its value as text, and back.
+TEST(SettingValue, ReadsBackWhatSetSettingStored) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* reads;
+  } cases[] = {
+      {"OutputPath", "c:\\board", "C:\\BOARD"}, {"LinkFile", "C:\\X\\LINK.BBS", "C:\\X\\LINK"},
+      {"ShowMsgText", "on", "yes"},             {"PauseAfterDisplay", "0", "no"},
+      {"OutputFormat", "2", "2"},               {"TextColour", "$CB", "203"},
+      {"AreaList", "3,7", "3,7"},
+  };
+  for (ProgramSettings s : {Vl3(), Getvl3()}) {
+    size_t seen = 0;
+    for (const config::Setting* setting : config::SettingsOf(s.kind)) {
+      ++seen;
+      EXPECT_EQ(FindSettingOf(s.kind, setting->name), setting);
+      // Only an empty area list reads as nothing.
+      EXPECT_EQ(SettingValue(s, *setting).empty(), setting->name == "AreaList") << setting->name;
+    }
+    EXPECT_EQ(seen, s.kind == ProgramKind::kVl3 ? 26u : 15u);
+    for (const Case& c : cases) {
+      const config::Setting* setting = FindSettingOf(s.kind, c.name);
+      if (setting == nullptr) {
+        EXPECT_STREQ(c.name, "AreaList");  // VL3's only
+        EXPECT_EQ(s.kind, ProgramKind::kGetvl3);
+        continue;
+      }
+      std::string error;
+      ASSERT_TRUE(SetSetting(&s, *setting, c.value, &error)) << c.name << ": " << error;
+      EXPECT_EQ(SettingValue(s, *setting), c.reads) << c.name;
+      const ProgramSettings before = s;
+      ASSERT_TRUE(SetSetting(&s, *setting, SettingValue(s, *setting), &error)) << c.name;
+      EXPECT_TRUE(SameSettings(s, before)) << c.name;
+    }
+  }
+  ProgramSettings s = Vl3();
+  std::string error;
+  EXPECT_FALSE(SetSetting(&s, *FindSettingOf(s.kind, "programtitle"), "X", &error));
+  EXPECT_EQ(SettingValue(s, *FindSettingOf(s.kind, "ProgramTitle")), "VELLOTAR 3ß");
+  EXPECT_EQ(FindSettingOf(ProgramKind::kGetvl3, "UserFile"), nullptr);
+}
+
 TEST(DescribeSettings, OneLinePerFieldWithTheEditorsLabels) {
   ProgramSettings s = Vl3();
   s.vl3.DirectScreenWrite = 7;  // a byte the editor never stores
