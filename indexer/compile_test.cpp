@@ -34,7 +34,7 @@ std::vector<std::pair<int, int>> Range(int area, int from, int to) {
 }
 
 const CompileCase kCompileCases[] = {
-    {"KeysAreRawTwelveBytes",
+    {"NamesAreWholeStringsEndingAtTheirNul",
      [](const Board& b, config::ConfigBlock&) {
        b.SetUsers({{"Bob", 0x0A}, {"Alice Smith", 0x0A}});
        b.AddArea(1, "A1");
@@ -42,38 +42,50 @@ const CompileCase kCompileCases[] = {
        b.AddMessage("A1", 2, To("bob"));  // other letter case
        testboard::Message junk = To("Bob");
        junk.raw_header = std::string(36, '\0') + std::string("Bob\0xxxxxxxx", 12);
-       b.AddMessage("A1", 3, junk);  // same name, other bytes after the NUL
+       b.AddMessage("A1", 3, junk);  // same name, leftovers after the NUL
        b.AddMessage("A1", 4, To("Alice Smith"));
-       b.AddMessage("A1", 5, To("Alice Smith Jr"));  // 12th byte a blank, not a NUL
+       b.AddMessage("A1", 5, To("Alice Smith Jr"));  // begins with her name
        b.AddMessage("A1", 6, To("Bob"));
+       b.AddMessage("A1", 7, To("Alice Smit"));  // a prefix of her name
      },
-     {{1, 6, 0, P(1)}},
-     {{1, Key("Bob"), {{1, 1}, {1, 6}}}, {2, Key("Alice Smith"), {{1, 4}}}}},
+     {{1, 7, 0, P(1)}},
+     {{1, Key("Bob"), {{1, 1}, {1, 3}, {1, 6}}}, {2, Key("Alice Smith"), {{1, 4}}}}},
 
-    {"SharedKeyGoesToFirstUserWhoPassesTheLevel",
+    {"SharedKeyEachGetsTheirOwnMail",
+     [](const Board& b, config::ConfigBlock&) {
+       // Both keys are "Christopher " (11 letters and a blank).
+       b.SetUsers({{"Christopher Robin", 0x0A}, {"Christopher Lee", 0x0A}});
+       b.AddArea(1, "A1");
+       b.AddMessage("A1", 1, To("Christopher Lee"));
+       b.AddMessage("A1", 2, To("Christopher Robinson"));  // no user of this board
+       b.AddMessage("A1", 3, To("Christopher Robin"));
+     },
+     {{1, 3, 0, P(1)}},
+     {{2, Key("Christopher Lee"), {{1, 1}}}, {1, Key("Christopher Robin"), {{1, 3}}}}},
+
+    {"EqualNamesGoToFirstUserWhoPassesTheLevel",
      [](const Board& b, config::ConfigBlock& c) {
        c.CheckPrivilege = 1;
-       // Both keys are "Christopher " (11 letters and a blank).
-       b.SetUsers({{"Christopher Low", 0xFE}, {"Christopher High", 10}});
+       b.SetUsers({{"Chris Low", 0xFE}, {"Chris Low", 10}});
        b.AddArea(1, "A1", 0xFE);  // level 0
        b.AddArea(2, "A2", 5);     // level 7
-       b.AddMessage("A1", 1, To("Christopher High"));
-       b.AddMessage("A2", 1, To("Christopher Low"));
+       b.AddMessage("A1", 1, To("Chris Low"));
+       b.AddMessage("A2", 1, To("Chris Low"));
      },
      {{1, 1, 0, P(1)}, {2, 1, 7, P(2)}},
-     {{1, Key("Christopher X"), {{1, 1}}}, {2, Key("Christopher X"), {{2, 1}}}}},
+     {{1, Key("Chris Low"), {{1, 1}}}, {2, Key("Chris Low"), {{2, 1}}}}},
 
     {"PrivilegeOffGivesAllToTheFirst",
      [](const Board& b, config::ConfigBlock&) {
-       b.SetUsers({{"Christopher Low", 0xFE}, {"Christopher High", 10}, {"Dan", 0xFE}});
+       b.SetUsers({{"Chris Low", 0xFE}, {"Chris Low", 10}, {"Dan", 0xFE}});
        b.AddArea(1, "A1", 0xFE);
        b.AddArea(2, "A2", 5);
-       b.AddMessage("A1", 1, To("Christopher High"));
-       b.AddMessage("A2", 1, To("Christopher Low"));
+       b.AddMessage("A1", 1, To("Chris Low"));
+       b.AddMessage("A2", 1, To("Chris Low"));
        b.AddMessage("A2", 2, To("Dan"));
      },
      {{1, 1, 0, P(1)}, {2, 2, 7, P(2)}},
-     {{1, Key("Christopher X"), {{1, 1}, {2, 1}}}, {3, Key("Dan"), {{2, 2}}}}},
+     {{1, Key("Chris Low"), {{1, 1}, {2, 1}}}, {3, Key("Dan"), {{2, 2}}}}},
 
     {"PrivilegeOnDropsUsersBelowTheArea",
      [](const Board& b, config::ConfigBlock& c) {

@@ -1,6 +1,7 @@
 #include "indexer/index_files.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "config/config_block.h"
@@ -53,6 +54,9 @@ class TempFile {
   dos::File file_;
   bool pending_ = false;
 };
+
+// UserNo of every mail record ReadIndexFiles read back, in file order.
+std::vector<int16_t> read_back_owners;
 
 constexpr const char* kDataTempName = "VL3_Data.$$$";
 constexpr const char* kUserTempName = "VL3_USER.$$$";
@@ -188,12 +192,14 @@ void ReadIndexFiles() {
   ++at;
 
   std::vector<MailEntry> entries;
+  std::vector<int16_t> owners;
   for (; at < count; ++at) {
     MailRecord r;
     std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
     int user = r.UserNo;
     int n = r.MsgCount;
     if (user < 1 || n < 0 || n > kMaxRecordMsgs) Damaged();
+    owners.push_back(r.UserNo);
     for (int k = 0; k < n; ++k) {
       if (r.AreaNos[k] < 1 || r.AreaNos[k] > kMaxArea) Damaged();
       entries.push_back(MailEntry{static_cast<int16_t>(user), r.AreaNos[k], r.MsgNos[k]});
@@ -210,6 +216,31 @@ void ReadIndexFiles() {
   }
   MailTable.insert(MailTable.end(), entries.begin(), entries.end());
   MailCount = static_cast<int32_t>(MailTable.size()) + 1;
+  read_back_owners = std::move(owners);
+}
+
+bool MailOwnersUnchanged() {
+  if (read_back_owners.empty()) return true;
+  dos::File file;
+  if (file.OpenRead(IndexFilePath(kUserFileName)) != 0) return false;
+  uint64_t size = 0;
+  rt::Strict(file.Size(&size), 0x253);
+  if (size != read_back_owners.size() * sizeof(UserIndexRecord)) {
+    file.Close();
+    return false;
+  }
+  std::vector<UserIndexRecord> index(read_back_owners.size());
+  rt::Strict(file.ReadExact(index.data(), static_cast<size_t>(size)), 0x254);
+  rt::Strict(file.Close(), 0x255);
+  for (size_t i = 0; i < index.size(); ++i) {
+    const UserIndexRecord& x = index[i];
+    const int user = x.UserNo;
+    if (user != read_back_owners[i] || user > UserCount || x.UserKey.Length() != kKeySize) return false;
+    // Keys written before leftovers were cleared compare by their name too.
+    if (KeyOf(reinterpret_cast<const uint8_t*>(x.UserKey.chars)) != UserTable[static_cast<size_t>(user)].UserKey)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace indexer

@@ -32,4 +32,14 @@ int WriteAreaRecords(std::string* data);
 // next free entry.  Aborts when the file is missing or damaged.
 void ReadIndexFiles();
 
+// After ReadIndexFiles: whether every mail record read back still belongs
+// to the user it was written for.  A UserNo is a position in the user
+// file; once the sysop has purged a user and packed the file, it names
+// someone else, who would be given the purged user's private mail.  The
+// key stored beside each record in "VL3_USER.BBS" is compared with the key
+// of its UserNo in the user file read in this run.  A user index that is
+// missing, or does not pair record for record with the data file, cannot
+// vouch for the records and counts as changed.
+bool MailOwnersUnchanged();
+
 }  // namespace indexer

@@ -18,6 +18,10 @@ static_assert(std::endian::native == std::endian::little,
               "index records are used as they lie in the file");
 
 inline constexpr int kMaxRecordMsgs = 50;
+inline constexpr int kMaxArea = 99;
+inline constexpr int kMarkOffset = 9999;  // added to MsgNo when Recd was not examined
+inline constexpr int kEndMark = 9999;     // HighMsg of the end record
+inline constexpr size_t kKeySize = 12;    // bytes of a name key in a user index record
 
 struct [[gnu::packed]] AreaRecord {
   int16_t HighMsg;  // 9999 in the end record
@@ -53,7 +57,7 @@ static_assert(offsetof(MailRecord, MsgNos) == 54);
 struct [[gnu::packed]] UserIndexRecord {
   int16_t UserNo;
   int16_t RecNo;  // 0-based record of the user's MailRecord in the data file
-  dos::Text<12> UserKey;
+  dos::Text<kKeySize> UserKey;
 };
 static_assert(sizeof(UserIndexRecord) == 17);
 static_assert(offsetof(UserIndexRecord, UserNo) == 0);

@@ -34,14 +34,12 @@ void LoadUserTable() {
     for (size_t r = 0; r < records; ++r) {
       OpusUserRecord rec;
       std::memcpy(&rec, block.data() + r * sizeof rec, sizeof rec);
-      UserEntry& e = UserTable[++UserCount];
-      e.UserKey = KeyOf(rec.Name);
-      e.UserLevel = UserLevelCode(rec.Privilege);
+      AddUser(rec);
     }
     if (got < block.size()) break;
   }
   rt::Strict(file.Close(), 0x202);
-  IndexUserKeys();
+  IndexUserNames();
 }
 
 }  // namespace indexer

@@ -4,12 +4,6 @@
 
 namespace indexer {
 
-UserKey KeyOf(const uint8_t* name_field) {
-  UserKey k;
-  std::memcpy(k.data(), name_field, k.size());
-  return k;
-}
-
 uint16_t ReadUpTo(dos::File& file, void* buf, size_t n, size_t* got) {
   auto* p = static_cast<uint8_t*>(buf);
   *got = 0;

@@ -5,22 +5,54 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "indexer/index_records.h"
 #include "platform/dos_file.h"
 
 namespace indexer {
 
-// The first 12 bytes of a 36-byte name field, raw: no case folding, no
-// trimming, the NUL and whatever follows it inside the 12 bytes count.
-// Names are compared only in this form.
-using UserKey = std::array<uint8_t, 12>;
+// A name, subject or date field is a NUL-terminated string: its text ends
+// at the first NUL or at the field's end.  Tossers copy these strings into
+// an uninitialised buffer, so whatever follows the NUL is a leftover of
+// some earlier message; it is never compared and never shown.  Every
+// reader of such a field takes it through here.
+inline std::string_view FieldText(const uint8_t* field, size_t width) {
+  const void* nul = std::memchr(field, 0, width);
+  const size_t n = nul == nullptr ? width : static_cast<size_t>(static_cast<const uint8_t*>(nul) - field);
+  return {reinterpret_cast<const char*>(field), n};
+}
+template <size_t N>
+std::string_view FieldText(const uint8_t (&field)[N]) {
+  return FieldText(field, N);
+}
 
-UserKey KeyOf(const uint8_t* name_field);
+// Writes 0 over every byte after the field's first NUL, so that a field
+// holds exactly its text and zeros, as the board's own editor writes it.
+inline void ClearAfterNul(uint8_t* field, size_t width) {
+  const size_t n = FieldText(field, width).size();
+  if (n < width) std::memset(field + n, 0, width - n);
+}
+
+// The name key of a 36-byte name field: its first 12 bytes, with every
+// byte after the first NUL written as 0.  Keys are what the user index
+// holds; whole names decide whose mail a message is.
+using UserKey = std::array<uint8_t, kKeySize>;
+
+inline UserKey KeyOf(const uint8_t* name_field) {
+  UserKey k;
+  std::memcpy(k.data(), name_field, k.size());
+  ClearAfterNul(k.data(), k.size());
+  return k;
+}
+
+inline constexpr size_t kNameSize = 36;
 
 // One record of the user file; only the name and the privilege are read.
 struct [[gnu::packed]] OpusUserRecord {
-  uint8_t Name[36];
+  uint8_t Name[kNameSize];
   uint8_t Unused1[104];
   uint8_t Privilege;
   uint8_t Unused2[39];
@@ -43,8 +75,8 @@ static_assert(offsetof(OpusAreaRecord, MsgPath) == 4);
 
 // The header of a stored message.
 struct [[gnu::packed]] MsgHeader {
-  uint8_t fromUserName[36];
-  uint8_t toUserName[36];
+  uint8_t fromUserName[kNameSize];
+  uint8_t toUserName[kNameSize];
   uint8_t subject[72];
   uint8_t DateTime[20];
   uint8_t timesRead[2];
@@ -75,6 +107,19 @@ static_assert(kIndexedHeaderBytes == 187);
 // Recd: bit 2 of the low attribute byte.
 inline constexpr uint8_t kRecdBit = 0x04;
 inline bool IsReceived(const MsgHeader& h) { return (h.Attribute[0] & kRecdBit) != 0; }
+
+// Mail for every user: the addressee's first nine bytes spell "All-Users"
+// (letter case as written; what follows them does not matter).
+inline bool IsAllUsers(const MsgHeader& h) { return std::memcmp(h.toUserName, "All-Users", 9) == 0; }
+
+// Clears the leftovers of the four string fields, so that whatever looks
+// at the whole header sees what a zero-filled header gives.
+inline void ClearHeaderLeftovers(MsgHeader* h) {
+  ClearAfterNul(h->fromUserName, sizeof h->fromUserName);
+  ClearAfterNul(h->toUserName, sizeof h->toUserName);
+  ClearAfterNul(h->subject, sizeof h->subject);
+  ClearAfterNul(h->DateTime, sizeof h->DateTime);
+}
 
 // Reads up to n bytes from the file position, looping over short reads;
 // bytes the file does not cover are left as they are.  Returns 0 or the

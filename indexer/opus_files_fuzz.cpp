@@ -40,10 +40,14 @@ void UserFile(std::string_view bytes) {
   Require(code == -1, "a readable user file loads");
   Require(indexer::UserCount == static_cast<int>(records), "one user per 180 bytes, a partial one too");
   if (records > 0) {
-    uint8_t first[12] = {};
-    std::memcpy(first, bytes.data(), bytes.size() < 12 ? bytes.size() : 12);
-    Require(std::memcmp(indexer::UserTable[1].UserKey.data(), first, 12) == 0,
-            "the key is the first 12 bytes, raw");
+    uint8_t first[36] = {};
+    std::memcpy(first, bytes.data(), bytes.size() < 36 ? bytes.size() : 36);
+    const std::string_view name = indexer::FieldText(first);
+    Require(indexer::UserTable[1].NameText() == name, "the name ends at its NUL or the field's end");
+    uint8_t key[12] = {};
+    std::memcpy(key, name.data(), name.size() < 12 ? name.size() : 12);
+    Require(std::memcmp(indexer::UserTable[1].UserKey.data(), key, 12) == 0,
+            "the key is the name's first 12 bytes, zeros after its NUL");
   }
 }
 
@@ -73,11 +77,14 @@ void Messages(uint8_t flags, const std::vector<std::string_view>& files) {
   // Two users: the addressee of the first message and one other.
   std::string first(files[0].substr(0, 72));
   first.resize(72, '\0');
-  indexer::UserTable[1].UserKey = indexer::KeyOf(reinterpret_cast<const uint8_t*>(first.data() + 36));
-  indexer::UserTable[1].UserLevel = static_cast<uint8_t>(flags);
-  indexer::UserTable[2].UserKey = indexer::KeyOf(reinterpret_cast<const uint8_t*>("Sysop\0\0\0\0\0\0\0"));
-  indexer::UserCount = 2;
-  indexer::IndexUserKeys();
+  indexer::OpusUserRecord user{};
+  std::memcpy(user.Name, first.data() + 36, sizeof user.Name);
+  user.Privilege = flags;
+  indexer::AddUser(user);
+  indexer::OpusUserRecord sysop{};
+  std::memcpy(sysop.Name, "Sysop", 5);
+  indexer::AddUser(sysop);
+  indexer::IndexUserNames();
   indexer::AreaTable[1].MsgPath = dir;
   indexer::AreaTable[1].AreaLevel = static_cast<int16_t>(flags >> 5);
   const int code = Guarded([&] {

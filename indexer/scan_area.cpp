@@ -81,13 +81,16 @@ MessageFiles& Files() {
   return files;
 }
 
-// The first user with the addressee's key who may read the area gets the
-// message; a number marked with kMarkOffset says that Recd was not looked at.
+// The first user whose whole name is the addressee and who may read the
+// area gets the message.  Whole names, not keys: two users who share their
+// first 12 letters, or a user whose name begins another's, must never be
+// given each other's private mail.  A number marked with kMarkOffset says
+// that Recd was not looked at.
 void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
   if (RcvdFlag) return;
   const config::ConfigBlock& cfg = config::Config;
   const int16_t area_level = AreaTable[area_no].AreaLevel;
-  for (int u = FirstUserWithKey(KeyOf(header.toUserName)); u != 0; u = NextUserWithKey(u)) {
+  for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
     if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
     int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
     AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no), static_cast<int16_t>(msg_no + mark));
@@ -96,7 +99,7 @@ void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
 }
 
 void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
-  if (std::memcmp(header.toUserName, "All-Users", 9) != 0) return;
+  if (!IsAllUsers(header)) return;
   for (int u = 1; u <= UserCount; ++u)
     AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no), static_cast<int16_t>(msg_no));
 }

@@ -14,16 +14,16 @@ bool RcvdFlag = false;
 
 namespace {
 
-// Open hashing of the user keys: head of each bucket's chain, and the next
-// user of the same bucket.  Chains run in ascending UserNo, so the first
-// match found is the first in the user file.
+// Open hashing of the user names: head of each bucket's chain, and the
+// next user of the same bucket.  Chains run in ascending UserNo, so the
+// first match found is the first in the user file.
 constexpr uint32_t kBuckets = 1u << 16;
 std::array<int16_t, kBuckets> bucket_head{};
 std::array<int16_t, kMaxUsers + 1> bucket_next{};
 
-uint32_t Bucket(const UserKey& key) {
+uint32_t Bucket(std::string_view name) {
   uint32_t h = 2166136261u;  // FNV-1a
-  for (uint8_t b : key) h = (h ^ b) * 16777619u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
   return (h ^ (h >> 16)) & (kBuckets - 1);
 }
 
@@ -42,26 +42,34 @@ void AppendMail(int16_t user_no, uint8_t area_no, int16_t msg_no) {
   ++MailCount;
 }
 
-void IndexUserKeys() {
+void AddUser(const OpusUserRecord& record) {
+  UserEntry& e = UserTable[++UserCount];
+  std::memcpy(e.Name.data(), record.Name, e.Name.size());
+  ClearAfterNul(e.Name.data(), e.Name.size());
+  e.UserKey = KeyOf(e.Name.data());
+  e.UserLevel = UserLevelCode(record.Privilege);
+}
+
+void IndexUserNames() {
   bucket_head.fill(0);
   // Inserting from the last user to the first leaves each chain ascending.
   for (int u = UserCount; u >= 1; --u) {
-    uint32_t b = Bucket(UserTable[u].UserKey);
+    uint32_t b = Bucket(UserTable[u].NameText());
     bucket_next[u] = bucket_head[b];
     bucket_head[b] = static_cast<int16_t>(u);
   }
 }
 
-int FirstUserWithKey(const UserKey& key) {
-  int u = bucket_head[Bucket(key)];
-  while (u != 0 && UserTable[u].UserKey != key) u = bucket_next[u];
+int FirstUserNamed(std::string_view name) {
+  int u = bucket_head[Bucket(name)];
+  while (u != 0 && UserTable[u].NameText() != name) u = bucket_next[u];
   return u;
 }
 
-int NextUserWithKey(int user_no) {
-  const UserKey& key = UserTable[user_no].UserKey;
+int NextUserNamed(int user_no) {
+  const std::string_view name = UserTable[user_no].NameText();
   int u = bucket_next[user_no];
-  while (u != 0 && UserTable[u].UserKey != key) u = bucket_next[u];
+  while (u != 0 && UserTable[u].NameText() != name) u = bucket_next[u];
   return u;
 }
 

@@ -8,20 +8,22 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "indexer/index_records.h"
 #include "indexer/opus_files.h"
 
 namespace indexer {
 
 inline constexpr int kMaxUsers = 32767;
-inline constexpr int kMaxArea = 99;
-inline constexpr int kMarkOffset = 9999;  // added to MsgNo when Recd was not examined
-inline constexpr int kEndMark = 9999;     // HighMsg of the end record
 
 struct UserEntry {
   indexer::UserKey UserKey;
   uint8_t UserLevel;
+  // The name field with its leftovers cleared.
+  std::array<uint8_t, kNameSize> Name;
+  std::string_view NameText() const { return FieldText(Name.data(), Name.size()); }
 };
 
 struct AreaSlot {
@@ -65,11 +67,15 @@ int16_t AreaLevelCode(uint8_t privilege);
 // Writes entry MailCount and advances MailCount.
 void AppendMail(int16_t user_no, uint8_t area_no, int16_t msg_no);
 
-// Users whose key equals key, in table order, through a hash index built
-// by IndexUserKeys (after the user table is filled).
-void IndexUserKeys();
-int FirstUserWithKey(const UserKey& key);  // 0 when none
-int NextUserWithKey(int user_no);          // 0 when none
+// Fills entry UserCount + 1 from a user-file record and advances UserCount.
+void AddUser(const OpusUserRecord& record);
+
+// Users whose whole name equals name (letter case as written), in table
+// order, through a hash index built by IndexUserNames (after the user
+// table is filled).
+void IndexUserNames();
+int FirstUserNamed(std::string_view name);  // 0 when none
+int NextUserNamed(int user_no);             // 0 when none
 
 // Empties every table (InitIndexer and tests).
 void ResetTables();

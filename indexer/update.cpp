@@ -7,11 +7,13 @@
 #include "config/config_block.h"
 #include "indexer/index_files.h"
 #include "indexer/indexer.h"
+#include "indexer/load_area_table.h"
 #include "indexer/load_user_table.h"
 #include "indexer/opus_files.h"
 #include "indexer/scan_area.h"
 #include "indexer/tables.h"
 #include "log/activity_log.h"
+#include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
@@ -28,6 +30,16 @@ char TaskLetter() {
   return 'R';
 }
 
+int LastCallerNo(const uint8_t* last_caller_record) {
+  // By the whole name: a caller who shares the first 12 letters with a
+  // later user must refresh their own record, not that user's.  When two
+  // users have the same name, the later one is the caller.
+  const std::string_view name = FieldText(last_caller_record, kNameSize);
+  int caller = 0;
+  for (int u = FirstUserNamed(name); u != 0; u = NextUserNamed(u)) caller = u;
+  return caller;
+}
+
 void RefreshLastCaller() {
   const std::string name = std::string("LASTUSE") + TaskLetter() + ".BBS";
   dos::File file;
@@ -37,12 +49,7 @@ void RefreshLastCaller() {
   size_t got = 0;
   rt::Strict(ReadUpTo(file, last, sizeof last, &got), 0x260);
   rt::Strict(file.Close(), 0x261);
-  const UserKey caller_name = KeyOf(last);
-
-  // When two users share the key, the later one is the caller.
-  int caller = 0;
-  for (int u = 1; u <= UserCount; ++u)
-    if (UserTable[u].UserKey == caller_name) caller = u;
+  const int caller = LastCallerNo(last);
   if (caller == 0) return;
 
   char msg_name[16];
@@ -74,11 +81,21 @@ void RefreshLastCaller() {
   rt::Strict(dos::ChangeDir(StartDir), 0x266);
 }
 
+void RebuildFromBoard() {
+  con::MoveCursor(3, 2);
+  con::Write("User-File has changed - Compiling all areas");
+  MailTable.clear();
+  MailCount = 1;
+  for (AreaSlot& slot : AreaTable) slot = AreaSlot{std::string(), 1, 0, false};
+  LoadAreaTable();
+}
+
 void RunUpdate() {
   shell::RunMode = actlog::kModeUpdate;
   ShowHeading("UPDATING");
   LoadUserTable();
   ReadIndexFiles();
+  if (!MailOwnersUnchanged()) RebuildFromBoard();
   ScanAreas();
   rt::Strict(dos::ChangeDir(StartDir), 0x231);
   if (config::Config.RescanOnUpdate) RefreshLastCaller();

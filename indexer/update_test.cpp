@@ -192,20 +192,80 @@ TEST_F(UpdateTest, RefreshLeavesMarkedEntriesAlone) {
   EXPECT_EQ(end_dir, "C:\\OPUS");
 }
 
-TEST_F(UpdateTest, RefreshLooksAtTheLaterOfTwoEqualKeys) {
+// "Christopher A" shares the first 12 letters with "Christopher B": the
+// refresh must drop A's received mail, never B's.
+TEST_F(UpdateTest, RefreshFindsTheCallerByWholeName) {
   board.SetUsers({{"Christopher A", 10}, {"Christopher B", 10}});
   board.AddArea(1, "A1");
-  board.AddMessage("A1", 1, To("Christopher B"));
-  board.AddMessage("A1", 2, To("All-Users"));
+  board.AddMessage("A1", 1, To("Christopher A"));
+  board.AddMessage("A1", 2, To("Christopher B"));
+  board.AddMessage("A1", 3, To("All-Users"));
   config::Config.EnableToAll = 1;
   ASSERT_EQ(Run(indexer::RunCompile), -1);
-  board.AddMessage("A1", 1, To("Christopher B", kRecd));
-  board.AddMessage("A1", 2, To("All-Users", kRecd));
-  board.SetLastUser('R', "Christopher B");
+  for (int n : {1, 2}) board.AddMessage("A1", n, To(n == 1 ? "Christopher A" : "Christopher B", kRecd));
+  board.AddMessage("A1", 3, To("All-Users", kRecd));
+  board.SetLastUser('R', "Christopher A");
   config::Config.RescanOnUpdate = 1;
   SetArgs({"UPDATE"});
   ASSERT_EQ(Run(indexer::RunUpdate), -1);
-  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{1, Key("Christopher A"), {{1, 1}, {1, 2}}}}));
+  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{2, Key("Christopher B"), {{1, 2}, {1, 3}}}}));
+}
+
+TEST_F(UpdateTest, RefreshLooksAtTheLaterOfTwoEqualNames) {
+  board.SetUsers({{"Ann", 10}, {"Ann", 10}});
+  board.AddArea(1, "A1");
+  board.AddMessage("A1", 1, To("Ann"));
+  board.AddMessage("A1", 2, To("All-Users"));
+  config::Config.EnableToAll = 1;
+  ASSERT_EQ(Run(indexer::RunCompile), -1);
+  board.AddMessage("A1", 1, To("Ann", kRecd));
+  board.AddMessage("A1", 2, To("All-Users", kRecd));
+  board.SetLastUser('R', "Ann");
+  config::Config.RescanOnUpdate = 1;
+  SetArgs({"UPDATE"});
+  ASSERT_EQ(Run(indexer::RunUpdate), -1);
+  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{1, Key("Ann"), {{1, 1}, {1, 2}}}}));
+}
+
+// The sysop purges Bob and packs the user file: Cid moves up to Bob's
+// number.  The mail read back must not hand Bob's private message to Cid;
+// UPDATE sees the changed key and indexes the board afresh.
+TEST_F(UpdateTest, PackedUserFileRebuildsTheIndex) {
+  const char* const kNote = "User-File has changed - Compiling all areas";
+  board.SetUsers({{"Ann", 10}, {"Bob", 10}, {"Cid", 10}});
+  board.AddArea(1, "A1");
+  board.AddMessage("A1", 1, To("Ann"));
+  board.AddMessage("A1", 2, To("Bob"));
+  board.AddMessage("A1", 3, To("Cid"));
+  ASSERT_EQ(Run(indexer::RunCompile), -1);
+  SetArgs({"UPDATE"});
+
+  // A user who joins at the end moves nobody: nothing to rebuild.
+  board.SetUsers({{"Ann", 10}, {"Bob", 10}, {"Cid", 10}, {"Dee", 10}});
+  con::ResetForTest();
+  ASSERT_EQ(Run(indexer::RunUpdate), -1);
+  EXPECT_EQ(con::ScreenText().find(kNote), std::string::npos);
+
+  board.SetUsers({{"Ann", 10}, {"Cid", 10}, {"Dee", 10}});
+  board.AddMessage("A1", 4, To("Dee"));
+  con::ResetForTest();
+  ASSERT_EQ(Run(indexer::RunUpdate), -1);
+  EXPECT_NE(con::ScreenText().find(kNote), std::string::npos);
+  Index x = ReadIndex();
+  EXPECT_EQ(x.problems, "");
+  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Ann"), {{1, 1}}}, {2, Key("Cid"), {{1, 3}}},
+                                       {3, Key("Dee"), {{1, 4}}}}));
+  EXPECT_EQ(x.areas, (std::vector<Area>{{1, 4, 0, "C:\\OPUS\\A1"}}));
+}
+
+// Without a user index to vouch for the records read back, UPDATE cannot
+// tell whose mail they are.
+TEST_F(UpdateTest, MissingUserIndexRebuildsTheIndex) {
+  Compile();
+  board.Remove("OPUS/VL3_USER.BBS");
+  board.SetUsers({{"Ann", 10}, {"Bob", 10}});
+  ASSERT_EQ(Run(indexer::RunUpdate), -1);
+  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{2, Key("Bob"), {{1, 1}, {1, 3}}}, {1, Key("Ann"), {{1, 2}}}}));
 }
 
 TEST_F(UpdateTest, TaskLetterIsTheFirstCharacterAsTyped) {
