@@ -1,25 +1,53 @@
 #!/bin/sh
-# Builds a small Opus board in <build>/demo, sets up copies of vl3 and
-# getvl3 for it, and runs the nightly and per-call jobs on it: COMPILE,
-# a new message, UPDATE, then GETVL3 for the caller on line, whose mail
-# list and message texts are shown as the board would show them.
+# Builds a small Opus board, sets up copies of vl3 and getvl3 for it, and
+# runs the nightly and per-call jobs on it: COMPILE, a new message, UPDATE,
+# then GETVL3 for the caller on line, whose mail list and message texts are
+# shown as the board would show them.
 #
-#   sh demo/run.sh [build-dir]
+#   sh run.sh [--programs DIR] [--board-only] DIR
 #
-# The board stays in place afterwards; the README says how to try the
-# programs on it by hand.
+# DIR stands for drive C: of the board's DOS emulator; the board itself is
+# DIR/OPUS (C:\OPUS), the layout that the README and the manual pages use
+# with /srv/dosbox/c.  The programs are those in --programs DIR, else the
+# ones on PATH.  --board-only makes the board's own files and stops.  The
+# sysop's screens come from contrib/screens beside this script's directory
+# (in the source tree and in the installed documentation alike).  The board
+# stays in place afterwards; the last lines say how to try it by hand.
 set -eu
 
-BUILD=${1:-build}
-BUILD=$(cd "$BUILD" && pwd)
-DEMO=$BUILD/demo
-BOARD=$DEMO/OPUS
-
-for p in vl3 getvl3 vl3conf vl3show; do
-  [ -x "$BUILD/$p" ] || { echo "demo: $BUILD/$p is missing; run make first" >&2; exit 1; }
+usage() { echo "usage: sh run.sh [--programs DIR] [--board-only] DIR" >&2; exit 2; }
+PROGRAMS=""
+BOARD_ONLY=0
+while [ $# -gt 1 ]; do
+  case $1 in
+    --programs) [ $# -gt 2 ] || usage; PROGRAMS=$(cd "$2" && pwd); shift 2 ;;
+    --board-only) BOARD_ONLY=1; shift ;;
+    *) usage ;;
+  esac
 done
+[ $# -eq 1 ] || usage
+case $1 in -*) usage ;; esac
+SCREENS=$(cd "$(dirname "$0")/../contrib/screens" 2>/dev/null && pwd) || {
+  echo "demo: no contrib/screens beside $(dirname "$0")" >&2; exit 1; }
 
-rm -rf "$DEMO"
+# prog NAME: the program to run.
+prog() {
+  if [ -n "$PROGRAMS" ]; then
+    echo "$PROGRAMS/$1"
+  else
+    command -v "$1" || echo "$1"
+  fi
+}
+if [ "$BOARD_ONLY" = 0 ]; then
+  for p in vl3 getvl3 vl3conf vl3show; do
+    [ -x "$(prog $p)" ] || { echo "demo: no program $p (build it, or give --programs)" >&2; exit 1; }
+  done
+fi
+
+mkdir -p "$1"
+DEMO=$(cd "$1" && pwd)
+BOARD=$DEMO/OPUS
+rm -rf "$BOARD"
 mkdir -p "$BOARD/MISC" "$BOARD/MSG/GENERAL" "$BOARD/MSG/SYSOP" "$BOARD/MSG/ECHO"
 
 # pad TEXT WIDTH: TEXT followed by NUL bytes up to WIDTH bytes.
@@ -95,21 +123,19 @@ message "$BOARD/MSG/ECHO/1.MSG" "Joe Echo" "Jane Doe" "Echo mail" '\000' \
 message "$BOARD/MSG/ECHO/2.MSG" "Joe Echo" "Bob Jones" "Echo for Bob" '\000' \
   'Bob, this one is yours.\r'
 
-# The sysop's own screens, in the board's display-file form: AVATAR
-# colour (0x16 0x01 attr) and the name code (0x06 0x02).
-printf '\014\026\001\016Welcome back, \026\001\013\006\002\026\001\016!\r\nThere is mail waiting for you:\r\n' \
-  > "$BOARD/MISC/Ismail.BBS"
-printf '\014\026\001\016Welcome back, \006\002. No mail is waiting for you.\r\n' \
-  > "$BOARD/MISC/Nomail.BBS"
-printf '\026\001\012Thank you for calling the demo board.\r\n' > "$BOARD/MISC/Sysmess.BBS"
+# The sysop's own screens, in the board's display-file form.
+cp "$SCREENS/Ismail.BBS" "$SCREENS/Nomail.BBS" "$SCREENS/Sysmess.BBS" "$BOARD/MISC/"
 
-# Jane is on line.
+# Jane is on line; lines 1 and 2 last had Fred and Bob.
 user "Jane Doe" '\004' > "$BOARD/LASTUSER.BBS"
+user "Fred Bloggs" '\004' > "$BOARD/LASTUSE1.BBS"
+user "Bob Jones" '\004' > "$BOARD/LASTUSE2.BBS"
+[ "$BOARD_ONLY" = 0 ] || exit 0
 
-cp "$BUILD/vl3" "$BUILD/getvl3" "$BOARD/"
-"$BUILD/vl3conf" "$BOARD/vl3" EnableToAll=yes ShowMsgText=yes RescanOnUpdate=yes \
+cp "$(prog vl3)" "$(prog getvl3)" "$BOARD/"
+"$(prog vl3conf)" "$BOARD/vl3" EnableToAll=yes ShowMsgText=yes RescanOnUpdate=yes \
   ActivateLog=yes > /dev/null
-"$BUILD/vl3conf" "$BOARD/getvl3" ShowMsgText=yes ActivateLog=yes 'LinkFile=C:\OPUS\MISC\SYSMESS' > /dev/null
+"$(prog vl3conf)" "$BOARD/getvl3" ShowMsgText=yes ActivateLog=yes 'LinkFile=C:\OPUS\MISC\SYSMESS' > /dev/null
 
 export VL3_DRIVE_C="$DEMO"
 cd "$BOARD"
@@ -127,7 +153,7 @@ step "getvl3   (the logon batch file; Jane is in LASTUSER.BBS)"
 ./getvl3
 
 step "what Jane sees: vlist.bbs and the files it links"
-"$BUILD/vl3show" --follow vlist.bbs
+"$(prog vl3show)" --follow vlist.bbs
 
 step "activity log VL3.LOG"
 tr -d '\r' < VL3.LOG
@@ -137,6 +163,6 @@ cat <<TXT
 The board is in $DEMO.  Try it by hand:
   cd $BOARD
   export VL3_DRIVE_C=$DEMO
-  ./vl3 COMPILE; ./getvl3; $BUILD/vl3show --follow vlist.bbs
+  ./vl3 COMPILE; ./getvl3; $(prog vl3show) --follow vlist.bbs
   ./vl3 INSTALL        (the full-screen settings editor)
 TXT

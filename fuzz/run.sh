@@ -19,7 +19,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 1
 fi
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DVL3_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DVL3_FUZZ=ON -DVL3_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_targets
 
