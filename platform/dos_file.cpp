@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/plain_file.h"
 
 namespace dos {
 
@@ -30,55 +31,74 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-uint16_t File::OpenWith(const std::string& dos_path, int flags, bool create) {
+namespace {
+
+// The directory entry itself when it is a symbolic link, else false.
+bool IsSymbolicLink(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   if (fd_ >= 0) Close();
-  std::string host;
+  const bool create = intent != Intent::kExisting;
   int fd = -1;
   // A bare name in the current directory that exists as given (the scan's
   // "12.MSG") is opened at once: one system call per message on a large
-  // board.  Anything else goes through the case-insensitive resolution.
+  // board, and the plain-file check.  Anything else goes through the
+  // case-insensitive resolution.
   bool bare = !create && !dos_path.empty() &&
               dos_path.find_first_of("\\/:") == std::string::npos && dos_path != "..";
   if (bare) {
-    do {
-      fd = ::open(dos_path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      // No directory check here: it would double the system calls of a
-      // scan, and the scan only opens names its listing gave as plain
-      // files.  A directory opened this way fails at its first read.
+    uint16_t rc = OpenPlainFileAt(AT_FDCWD, dos_path.c_str(), flags, &fd);
+    if (rc == kOk) {
       fd_ = fd;
       host_path_ = dos_path;
       return kOk;
     }
+    // Anything but a missing name is the answer; a missing one may still
+    // exist in another letter case.
+    if (rc != kFileNotFound) return rc;
   }
-  if (fd < 0) {
-    uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
-    if (rc != kOk) return rc;
-    do {
-      fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+  std::string host;
+  uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
+  if (rc != kOk) return rc;
+  // Files the programs write never follow a symbolic link: a link planted
+  // where a display or index file goes would have a run as root overwrite
+  // whatever it points to.
+  const bool writes = create || (flags & O_APPEND) != 0;
+  const int no_follow = writes ? O_NOFOLLOW : 0;
+  rc = OpenPlainFileAt(AT_FDCWD, host.c_str(), flags | no_follow, &fd);
+  if (rc != kOk && no_follow != 0 && IsSymbolicLink(host)) {
+    if (intent != Intent::kReplace) return kAccessDenied;
+    // A file that is created afresh takes the link's place; what the
+    // link points to is left alone.
+    if (unlink(host.c_str()) != 0) return FromErrno(errno);
+    rc = OpenPlainFileAt(AT_FDCWD, host.c_str(), (flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW, &fd);
   }
-  if (fd < 0) return FromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // DOS cannot open a directory as a file.
-    ::close(fd);
-    return kAccessDenied;
-  }
+  if (create) ForgetListingOf(host);
+  if (rc != kOk) return rc;
   fd_ = fd;
   host_path_ = host;
   return kOk;
 }
 
-uint16_t File::OpenRead(const std::string& dos_path) { return OpenWith(dos_path, O_RDONLY, false); }
+uint16_t File::OpenRead(const std::string& dos_path) {
+  return OpenWith(dos_path, O_RDONLY, Intent::kExisting);
+}
 
 uint16_t File::OpenReadWrite(const std::string& dos_path) {
-  return OpenWith(dos_path, O_RDWR, false);
+  return OpenWith(dos_path, O_RDWR, Intent::kExisting);
 }
 
 uint16_t File::Create(const std::string& dos_path) {
-  return OpenWith(dos_path, O_RDWR | O_CREAT | O_TRUNC, true);
+  return OpenWith(dos_path, O_RDWR | O_CREAT | O_TRUNC, Intent::kReplace);
+}
+
+uint16_t File::CreateNew(const std::string& dos_path) {
+  return OpenWith(dos_path, O_RDWR | O_CREAT | O_EXCL, Intent::kNew);
 }
 
 uint16_t File::OpenAppend(const std::string& dos_path) { return AppendWith(dos_path, false); }
@@ -88,7 +108,8 @@ uint16_t File::CreateForAppend(const std::string& dos_path) { return AppendWith(
 uint16_t File::AppendWith(const std::string& dos_path, bool create) {
   // O_APPEND makes every write land at the end in one piece, so lines that
   // two processes append at once never mix.
-  uint16_t rc = OpenWith(dos_path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), create);
+  uint16_t rc = OpenWith(dos_path, O_RDWR | O_APPEND | (create ? O_CREAT : 0),
+                         create ? Intent::kAppend : Intent::kExisting);
   if (rc != kOk) return rc;
   struct stat st;
   if (fstat(fd_, &st) != 0) return FromErrno(errno);
@@ -232,6 +253,7 @@ uint16_t DeleteFile(const std::string& dos_path) {
   uint16_t rc = ResolvePath(dos_path, &host);
   if (rc != kOk) return rc;
   if (unlink(host.c_str()) != 0) return FromErrno(errno);
+  ForgetListingOf(host);
   return kOk;
 }
 
@@ -242,6 +264,8 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
   rc = ResolveForCreate(to, &dst);
   if (rc != kOk) return rc;
   if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno);
+  ForgetListingOf(src);
+  ForgetListingOf(dst);
   return kOk;
 }
 

@@ -3,7 +3,9 @@
 // Every operation is polled: it returns 0 or a DOS code.  The strict form
 // a caller wants is rt::Strict(file.Read(...), site).  Files that the
 // programs only read are opened read-only: the board's files are never
-// written, so read access to the board's directories is enough.
+// written, so read access to the board's directories is enough.  Only a
+// plain file opens: a FIFO, a device or a directory of the name is a file
+// that cannot be opened (5), and no open waits (platform/plain_file.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +26,15 @@ class File {
   uint16_t OpenRead(const std::string& dos_path);
   // Opens an existing file for reading and writing.
   uint16_t OpenReadWrite(const std::string& dos_path);
-  // Creates the file, or empties it when it exists.
+  // Creates the file, or empties it when it exists.  A symbolic link of
+  // that name is replaced by the new file, never written through.
   uint16_t Create(const std::string& dos_path);
+  // Creates the file only when no entry of that name exists (5 when one
+  // does, a symbolic link included).
+  uint16_t CreateNew(const std::string& dos_path);
   // Opens a text file for appending: when a byte 26 stands among its last
-  // 128 bytes, the file is first cut at the first such byte.
+  // 128 bytes, the file is first cut at the first such byte.  A symbolic
+  // link is refused (5).
   uint16_t OpenAppend(const std::string& dos_path);
   // As OpenAppend, creating the file when it does not exist.  Unlike
   // Create it never empties a file: two processes that both find no file
@@ -54,7 +61,10 @@ class File {
   const std::string& host_path() const { return host_path_; }
 
  private:
-  uint16_t OpenWith(const std::string& dos_path, int flags, bool create);
+  // kExisting opens what is there; kReplace creates or empties; kNew
+  // creates exclusively; kAppend creates for appending without emptying.
+  enum class Intent { kExisting, kReplace, kNew, kAppend };
+  uint16_t OpenWith(const std::string& dos_path, int flags, Intent intent);
   uint16_t AppendWith(const std::string& dos_path, bool create);
   int fd_ = -1;
   std::string host_path_;

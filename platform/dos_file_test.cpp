@@ -1,11 +1,17 @@
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos_error.h"
 #include "tests/testlib/board.h"
@@ -130,6 +136,114 @@ TEST(DosFile, CreateEmptiesAndRenameReplaces) {
   EXPECT_FALSE(dos::Exists(a));
   EXPECT_EQ(dos::DeleteFile(b), dos::kOk);
   EXPECT_EQ(dos::DeleteFile(b), dos::kFileNotFound);
+}
+
+// Runs body in a child process and gives its exit code, or -1 when it has
+// not ended within the deadline (it is killed then): an open that blocks
+// fails the test instead of hanging it.
+int ExitCodeWithin(std::chrono::seconds limit, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A FIFO (no writer: an open for reading would wait for ever), a
+// directory and a device, each under a board file's name.
+TEST(DosFile, OnlyAPlainFileOpensAndNoOpenWaits) {
+  testboard::TempDir dir;
+  const std::string fifo = dir.path() + "/LASTUSER.BBS";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir.path() + "/Dir.BBS").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir.path() + "/USER.BBS").c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* how;
+    std::function<uint16_t(dos::File&, const std::string&)> open;
+  };
+  const Case cases[] = {
+      {"LASTUSER.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
+      {"LASTUSER.BBS", "read-write", [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
+      {"LASTUSER.BBS", "append", [](dos::File& f, const std::string& p) { return f.OpenAppend(p); }},
+      {"LASTUSER.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
+      {"Dir.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
+      {"Dir.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
+      {"USER.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
+      {"USER.BBS", "read-write", [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
+  };
+  for (const Case& c : cases) {
+    for (bool bare : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.how + (bare ? " bare" : " full"));
+      int code = ExitCodeWithin(std::chrono::seconds(10), [&] {
+        if (bare && chdir(dir.path().c_str()) != 0) return 99;
+        dos::File f;
+        return static_cast<int>(c.open(f, bare ? std::string(c.name) : dir.path() + "/" + c.name));
+      });
+      EXPECT_EQ(code, dos::kAccessDenied);
+    }
+  }
+  // The create of a FIFO's name left it a FIFO; nothing was put in its place.
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(DosFile, WritesNeverGoThroughASymbolicLink) {
+  testboard::TempDir dir;
+  testboard::TempDir elsewhere;
+  const std::string target = elsewhere.path() + "/precious";
+  auto plant = [&](const std::string& name) {
+    testboard::WriteBytes(target, "precious");
+    unlink((dir.path() + "/" + name).c_str());
+    ASSERT_EQ(symlink(target.c_str(), (dir.path() + "/" + name).c_str()), 0);
+  };
+  auto is_link = [&](const std::string& name) {
+    struct stat st;
+    return lstat((dir.path() + "/" + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+
+  // Create puts a new file in the link's place.
+  plant("vlist.bbs");
+  dos::File f;
+  ASSERT_EQ(f.Create(dir.path() + "/VLIST.BBS"), dos::kOk);
+  ASSERT_EQ(f.Write("list"), dos::kOk);
+  ASSERT_EQ(f.Close(), dos::kOk);
+  EXPECT_FALSE(is_link("vlist.bbs"));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vlist.bbs"), "list");
+  EXPECT_EQ(testboard::ReadBytes(target), "precious");
+
+  // Appending (the log, the mail list after its copy) refuses a link.
+  for (bool create : {false, true}) {
+    plant("VL3.LOG");
+    uint16_t rc = create ? f.CreateForAppend(dir.path() + "/VL3.LOG") : f.OpenAppend(dir.path() + "/VL3.LOG");
+    EXPECT_EQ(rc, dos::kAccessDenied) << create;
+    EXPECT_TRUE(is_link("VL3.LOG"));
+    EXPECT_EQ(testboard::ReadBytes(target), "precious");
+  }
+
+  // An exclusive create takes no existing entry, a link least of all.
+  plant("VL3_Data.$$$");
+  EXPECT_EQ(f.CreateNew(dir.path() + "/VL3_Data.$$$"), dos::kAccessDenied);
+  EXPECT_EQ(testboard::ReadBytes(target), "precious");
+  testboard::WriteBytes(dir.path() + "/plain", "x");
+  EXPECT_EQ(f.CreateNew(dir.path() + "/PLAIN"), dos::kAccessDenied);
+  ASSERT_EQ(f.CreateNew(dir.path() + "/fresh"), dos::kOk);
+  f.Close();
+
+  // Reading still follows a link: a board file may be linked on purpose.
+  plant("SYSTEM1.BBS");
+  ASSERT_EQ(f.OpenRead(dir.path() + "/SYSTEM1.BBS"), dos::kOk);
+  char buf[8];
+  EXPECT_EQ(f.ReadExact(buf, 8), dos::kOk);
 }
 
 }  // namespace

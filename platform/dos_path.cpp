@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +27,12 @@ std::string FoldString(const std::string& s) {
 
 // A directory's names by their folded form.  A directory of thousands of
 // message files is listed once; the listing stays valid while the
-// directory's modification time is unchanged.
+// directory's modification time is unchanged.  That time only moves in
+// steps of the file system's granularity (two seconds on FAT, one on ext2
+// with small inodes, a clock tick elsewhere), so a name created in the
+// same step leaves it as it was: a listing taken within one step of the
+// directory's time is used once and not kept, and the program's own
+// creates, renames and deletes drop the listing (ForgetListingOf).
 struct Listing {
   struct timespec mtime {};
   std::unordered_map<std::string, std::string> by_folded;
@@ -47,6 +54,17 @@ std::unordered_map<DirKey, Listing, DirKeyHash>& Cache() {
   return cache;
 }
 
+// A time without a fraction of a second comes from a file system that
+// keeps whole seconds or even pairs of them (FAT); otherwise the step is
+// the kernel's clock tick, far below the margin taken here.
+bool WithinTimestampStep(const struct timespec& mtime, const struct timespec& now) {
+  const int64_t step_ns = mtime.tv_nsec == 0 ? 2'000'000'000 : 100'000'000;
+  const int64_t dir_ns = static_cast<int64_t>(mtime.tv_sec) * 1'000'000'000 + mtime.tv_nsec;
+  const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  // A time in the future (another machine's clock) is never trusted.
+  return now_ns < dir_ns + step_ns;
+}
+
 // The entry of dir whose name matches name ignoring case, or empty.
 std::string FindFolded(const std::string& dir, const std::string& name) {
   struct stat st;
@@ -54,25 +72,34 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   DirKey key{st.st_dev, st.st_ino};
   auto& cache = Cache();
   auto it = cache.find(key);
-  if (it == cache.end() || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
-      it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-    Listing listing;
-    listing.mtime = st.st_mtim;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return {};
-    while (struct dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      // The first of several names that differ only in case wins, as
-      // the directory order gives them.
-      listing.by_folded.emplace(FoldString(n), n);
-    }
-    closedir(d);
-    if (cache.size() > 4096) cache.clear();
-    it = cache.insert_or_assign(key, std::move(listing)).first;
+  if (it != cache.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+      it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    auto found = it->second.by_folded.find(FoldString(name));
+    return found == it->second.by_folded.end() ? std::string() : found->second;
   }
-  auto found = it->second.by_folded.find(FoldString(name));
-  return found == it->second.by_folded.end() ? std::string() : found->second;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Listing listing;
+  listing.mtime = st.st_mtim;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    // The first of several names that differ only in case wins, as
+    // the directory order gives them.
+    listing.by_folded.emplace(FoldString(n), n);
+  }
+  closedir(d);
+  auto found = listing.by_folded.find(FoldString(name));
+  std::string result = found == listing.by_folded.end() ? std::string() : found->second;
+  if (WithinTimestampStep(st.st_mtim, now)) {
+    cache.erase(key);
+  } else {
+    if (cache.size() > 4096) cache.clear();
+    cache.insert_or_assign(key, std::move(listing));
+  }
+  return result;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -238,6 +265,14 @@ std::string ToDosView(const std::string& host_path) {
 }
 
 void ClearPathCache() { Cache().clear(); }
+
+void ForgetListingOf(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) Cache().erase(DirKey{st.st_dev, st.st_ino});
+}
 
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
   size_t p = 0, n = 0, star = std::string::npos, mark = 0;

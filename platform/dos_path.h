@@ -33,6 +33,12 @@ std::string ToDosView(const std::string& host_path);
 // our back, and in tests).
 void ClearPathCache();
 
+// Forget the listing of the directory that holds host_path: called after
+// the program itself created, renamed or deleted that entry, since the
+// directory's time may not have moved (a file system that keeps whole or
+// even seconds).
+void ForgetListingOf(const std::string& host_path);
+
 // Case-insensitive DOS wildcard match (`*` and `?`).
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 

@@ -1,8 +1,12 @@
 #include "platform/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
@@ -112,6 +116,78 @@ TEST_F(DriveTest, CreateReusesAnEntryThatDiffersOnlyInCase) {
   std::string host;
   EXPECT_EQ(dos::ResolvePath("C:\\OPUS\\VLIST.BBS", &host), dos::kOk);
   EXPECT_EQ(host, root() + "/OPUS/VList.bbs");
+}
+
+// A file system that keeps whole seconds (FAT, ext2 with small inodes)
+// shows a directory changed within the same second with the time it had.
+// Here the directory's time is set back by hand to what it was, which is
+// what such a file system would show.
+class CoarseTimeTest : public DriveTest {
+ protected:
+  std::string Dir() const { return root() + "/OPUS"; }
+  struct timespec DirTime() const {
+    struct stat st {};
+    EXPECT_EQ(stat(Dir().c_str(), &st), 0);
+    return st.st_mtim;
+  }
+  void SetDirTime(const struct timespec& t) const {
+    const struct timespec both[2] = {t, t};
+    ASSERT_EQ(utimensat(AT_FDCWD, Dir().c_str(), both, 0), 0);
+  }
+  bool Finds(const char* dos_name, const std::string& host_rel) const {
+    std::string host;
+    return dos::ResolvePath(dos_name, &host) == dos::kOk && host == root() + "/" + host_rel;
+  }
+};
+
+TEST_F(CoarseTimeTest, OwnCreatesRenamesAndDeletesDropTheListing) {
+  Make("OPUS/USER.BBS");
+  // An hour old: a listing taken now is kept.
+  const struct timespec old_time{DirTime().tv_sec - 3600, 0};
+  SetDirTime(old_time);
+  EXPECT_FALSE(Finds("C:\\OPUS\\VLIST.BBS", "OPUS/Vlist.bbs"));
+
+  dos::File f;
+  ASSERT_EQ(f.Create("C:\\OPUS\\Vlist.bbs"), dos::kOk);
+  f.Close();
+  SetDirTime(old_time);
+  EXPECT_TRUE(Finds("C:\\OPUS\\VLIST.BBS", "OPUS/Vlist.bbs"));
+
+  ASSERT_EQ(dos::RenameFile("C:\\OPUS\\VLIST.BBS", "C:\\OPUS\\Msgbase.bbs"), dos::kOk);
+  SetDirTime(old_time);
+  EXPECT_FALSE(Finds("C:\\OPUS\\VLIST.BBS", "OPUS/Vlist.bbs"));
+  EXPECT_TRUE(Finds("C:\\OPUS\\MSGBASE.BBS", "OPUS/Msgbase.bbs"));
+
+  ASSERT_EQ(dos::DeleteFile("C:\\OPUS\\MSGBASE.BBS"), dos::kOk);
+  SetDirTime(old_time);
+  // Created again by another name: the deleted one is not offered.
+  ASSERT_EQ(f.Create("C:\\OPUS\\MSGBASE.bbs"), dos::kOk);
+  f.Close();
+  SetDirTime(old_time);
+  EXPECT_TRUE(Finds("C:\\OPUS\\msgbase.BBS", "OPUS/MSGBASE.bbs"));
+}
+
+TEST_F(CoarseTimeTest, AListingTakenInTheDirectorysOwnSecondIsNotKept) {
+  Make("OPUS/USER.BBS");
+  // A directory whose time is this very moment (to the whole second, as
+  // such a file system keeps it).
+  const struct timespec now_time{DirTime().tv_sec, 0};
+  SetDirTime(now_time);
+  EXPECT_FALSE(Finds("C:\\OPUS\\LASTUSE1.BBS", "OPUS/lastuse1.bbs"));
+  // Another program adds the file within that second.
+  Make("OPUS/lastuse1.bbs");
+  SetDirTime(now_time);
+  EXPECT_TRUE(Finds("C:\\OPUS\\LASTUSE1.BBS", "OPUS/lastuse1.bbs"));
+
+  // A fine-grained time just now is within the kernel's clock step too.
+  struct timespec fine {};
+  clock_gettime(CLOCK_REALTIME, &fine);
+  if (fine.tv_nsec == 0) fine.tv_nsec = 1;
+  SetDirTime(fine);
+  EXPECT_FALSE(Finds("C:\\OPUS\\LASTUSE2.BBS", "OPUS/lastuse2.bbs"));
+  Make("OPUS/lastuse2.bbs");
+  SetDirTime(fine);
+  EXPECT_TRUE(Finds("C:\\OPUS\\LASTUSE2.BBS", "OPUS/lastuse2.bbs"));
 }
 
 TEST_F(DriveTest, FindsPlainFilesByWildcardIgnoringCase) {

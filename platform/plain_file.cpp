@@ -1,0 +1,45 @@
+#include "platform/plain_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+
+namespace dos {
+
+uint16_t RequirePlainFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FromErrno(errno);
+  if (S_ISREG(st.st_mode)) return kOk;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+  return kAccessDenied;
+}
+
+uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd) {
+  *fd = -1;
+  int f;
+  // O_NOCTTY: a terminal device named like a board file must not become
+  // the controlling terminal of a run started without one (cron).
+  do {
+    f = ::openat(dir_fd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (f < 0 && errno == EINTR);
+  if (f < 0) {
+    // A FIFO opened for writing without a reader, or a device without its
+    // hardware: no file either.
+    if (errno == ENXIO || errno == ENODEV) return kAccessDenied;
+    return FromErrno(errno);
+  }
+  if (uint16_t rc = RequirePlainFile(f); rc != kOk) {
+    const int why = errno;
+    ::close(f);
+    errno = why;
+    return rc;
+  }
+  *fd = f;
+  return kOk;
+}
+
+}  // namespace dos
