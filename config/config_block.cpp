@@ -5,9 +5,12 @@ namespace config {
 
 ConfigBlock InitialConfig() { return MakeInitialBlock(); }
 
+// All 20 slots count: the length byte is 20 from the start and nothing is
+// meant to change it, but a patched or damaged block must not hide areas
+// that the editor shows in the list.
 bool AreaInList(const ConfigBlock& block, int area) {
-  for (size_t i = 0; i < block.AreaList.Length(); ++i)
-    if (static_cast<uint8_t>(block.AreaList.chars[i]) == area) return true;
+  for (char slot : block.AreaList.Slots())
+    if (static_cast<uint8_t>(slot) == area) return true;
   return false;
 }
 

@@ -286,6 +286,9 @@ struct SelectionCase {
 
 class SelectionCases : public BoardTest, public ::testing::WithParamInterface<SelectionCase> {};
 
+// The slots count whatever the length byte holds (20 as shipped; 0 or 4
+// in a block patched by hand leave the 3 in slot 5 and the 7 in slot 12
+// beyond it).
 TEST_P(SelectionCases, AreaListPicksTheAreas) {
   const SelectionCase& c = GetParam();
   board.SetUsers({{"Bob", 10}});
@@ -297,13 +300,17 @@ TEST_P(SelectionCases, AreaListPicksTheAreas) {
   config::Config.AreaList.chars[11] = 7;
   config::Config.IncludeAreas = c.include;
   config::Config.ExcludeAreas = c.exclude;
-  ASSERT_EQ(Run(indexer::RunCompile), -1);
-  Index x = ReadIndex();
-  ASSERT_EQ(x.areas.size(), 4u);
-  for (int a = 0; a < 4; ++a) EXPECT_EQ(x.areas[a].high, c.highs[a]) << "area " << a + 1;
-  std::vector<Mail> want;
-  if (!c.bob.empty()) want.push_back({1, Key("Bob"), c.bob});
-  EXPECT_EQ(x.mail, want);
+  for (uint8_t length : {20, 0, 4}) {
+    SCOPED_TRACE(testing::Message() << "length byte " << int{length});
+    config::Config.AreaList.length = length;
+    ASSERT_EQ(Run(indexer::RunCompile), -1);
+    Index x = ReadIndex();
+    ASSERT_EQ(x.areas.size(), 4u);
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(x.areas[a].high, c.highs[a]) << "area " << a + 1;
+    std::vector<Mail> want;
+    if (!c.bob.empty()) want.push_back({1, Key("Bob"), c.bob});
+    EXPECT_EQ(x.mail, want);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

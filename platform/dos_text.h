@@ -19,6 +19,9 @@ struct [[gnu::packed]] Text {
 
   size_t Length() const { return length < Capacity ? length : Capacity; }
   std::string Get() const { return std::string(chars, Length()); }
+  // A text used as Capacity fixed slots (an area list): every character,
+  // whatever the length byte holds.
+  std::string_view Slots() const { return std::string_view(chars, Capacity); }
   // A longer value is cut to the capacity.
   void Set(std::string_view value) {
     size_t n = value.size() < Capacity ? value.size() : Capacity;
