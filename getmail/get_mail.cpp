@@ -6,6 +6,9 @@
 #include "log/exit_logging.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/std_output.h"
+#include "platform/system.h"
 #include "platform/runtime.h"
 
 namespace getmail {
@@ -34,11 +37,39 @@ std::string Anchored(const std::string& path) {
   return dir + path;
 }
 
+// The name the sysop started the program by, for a line on standard error.
+std::string ProgramName() {
+  const std::string self = dos::Arg(0);
+  const size_t slash = self.find_last_of('/');
+  return slash == std::string::npos ? self : self.substr(slash + 1);
+}
+
+// A path as a terminal may show it: a control byte (a hostile setting)
+// becomes "?".
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
+// A failure ending must not leave the previous caller's list for the board
+// to show.  This runs while the program ends and must not fail again: a
+// file that cannot be emptied (made read-only) is removed instead, and
+// when neither works the sysop is told on standard error.
 void EmptyIfPresent(const std::string& path) {
   if (path.empty() || !dos::Exists(path)) return;
-  // Best effort: this runs while the program ends and must not fail again.
   dos::File f;
-  if (f.Create(path) == 0) f.Close();
+  if (f.Create(path) == 0) {
+    f.Close();
+    return;
+  }
+  if (dos::DeleteFile(path) == 0) return;
+  std::string host;
+  dos::ResolvePath(path, &host);
+  con::WriteStandardError(Shown(ProgramName() + ": " + path + " (" + host) +
+                          ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
 }
 
 CallerMail caller;

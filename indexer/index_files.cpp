@@ -34,7 +34,11 @@ class TempFile {
 
   void Write(const std::string& bytes, uint16_t site) {
     pending_ = true;
-    rt::Strict(file_.Create(path_), site);
+    // A stale file of the name (a run cut off, or something planted: a
+    // link to a file of root's) goes first; the new one is created only
+    // where no entry stands, so nothing but this run's own file is written.
+    if (dos::Exists(path_)) rt::Strict(dos::DeleteFile(path_), site);
+    rt::Strict(file_.CreateNew(path_), site);
     rt::Strict(file_.Write(bytes), site + 1);
     rt::Strict(file_.Flush(), site + 2);
     rt::Strict(file_.Close(), site + 3);

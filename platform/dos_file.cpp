@@ -49,10 +49,16 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   // "12.MSG") is opened at once: one system call per message on a large
   // board, and the plain-file check.  Anything else goes through the
   // case-insensitive resolution.
+  // Files the programs write never follow a symbolic link: a link planted
+  // where a display, index or log file goes would have a run as root
+  // overwrite whatever it points to.
+  const bool writes = create || (flags & O_APPEND) != 0;
+  const int no_follow = writes ? O_NOFOLLOW : 0;
   bool bare = !create && !dos_path.empty() &&
               dos_path.find_first_of("\\/:") == std::string::npos && dos_path != "..";
   if (bare) {
-    uint16_t rc = OpenPlainFileAt(AT_FDCWD, dos_path.c_str(), flags, &fd);
+    uint16_t rc = OpenPlainFileAt(AT_FDCWD, dos_path.c_str(), flags | no_follow, &fd);
+    if (rc != kOk && no_follow != 0 && IsSymbolicLink(dos_path)) return kAccessDenied;
     if (rc == kOk) {
       fd_ = fd;
       host_path_ = dos_path;
@@ -65,11 +71,6 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   std::string host;
   uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
   if (rc != kOk) return rc;
-  // Files the programs write never follow a symbolic link: a link planted
-  // where a display or index file goes would have a run as root overwrite
-  // whatever it points to.
-  const bool writes = create || (flags & O_APPEND) != 0;
-  const int no_follow = writes ? O_NOFOLLOW : 0;
   rc = OpenPlainFileAt(AT_FDCWD, host.c_str(), flags | no_follow, &fd);
   if (rc != kOk && no_follow != 0 && IsSymbolicLink(host)) {
     if (intent != Intent::kReplace) return kAccessDenied;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -221,14 +222,23 @@ TEST(DosFile, WritesNeverGoThroughASymbolicLink) {
   EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vlist.bbs"), "list");
   EXPECT_EQ(testboard::ReadBytes(target), "precious");
 
-  // Appending (the log, the mail list after its copy) refuses a link.
-  for (bool create : {false, true}) {
-    plant("VL3.LOG");
-    uint16_t rc = create ? f.CreateForAppend(dir.path() + "/VL3.LOG") : f.OpenAppend(dir.path() + "/VL3.LOG");
-    EXPECT_EQ(rc, dos::kAccessDenied) << create;
-    EXPECT_TRUE(is_link("VL3.LOG"));
-    EXPECT_EQ(testboard::ReadBytes(target), "precious");
+  // Appending (the log, the mail list after its copy) refuses a link, by
+  // its full path and by a bare name in the current directory alike.
+  char* here = getcwd(nullptr, 0);
+  ASSERT_NE(here, nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  for (const std::string& name : {dir.path() + "/VL3.LOG", std::string("VL3.LOG")}) {
+    for (bool create : {false, true}) {
+      SCOPED_TRACE(name + (create ? " create" : " open"));
+      plant("VL3.LOG");
+      uint16_t rc = create ? f.CreateForAppend(name) : f.OpenAppend(name);
+      EXPECT_EQ(rc, dos::kAccessDenied);
+      EXPECT_TRUE(is_link("VL3.LOG"));
+      EXPECT_EQ(testboard::ReadBytes(target), "precious");
+    }
   }
+  EXPECT_EQ(chdir(here), 0);
+  free(here);
 
   // An exclusive create takes no existing entry, a link least of all.
   plant("VL3_Data.$$$");

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -171,12 +175,29 @@ void Board::SetLastUser(char letter, std::string_view name_field) const {
 
 namespace {
 
-void ReadAll(int fd_out, int fd_err, std::string* out, std::string* err) {
+// Reads both pipes to their end.  With a deadline (pid > 0), a program
+// still running then is killed, which closes the pipes.
+void ReadAll(int fd_out, int fd_err, std::string* out, std::string* err, pid_t pid = 0,
+             int deadline_seconds = 0, bool* timed_out = nullptr) {
   pollfd fds[2] = {{fd_out, POLLIN, 0}, {fd_err, POLLIN, 0}};
   int open = 2;
   char buf[65536];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int wait_ms = -1;
+    if (pid > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) {
+        if (!*timed_out) kill(pid, SIGKILL);
+        *timed_out = true;
+        left = 1000;  // the pipes close as the program goes
+      }
+      wait_ms = static_cast<int>(left);
+    }
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -191,11 +212,20 @@ void ReadAll(int fd_out, int fd_err, std::string* out, std::string* err) {
   }
 }
 
-}  // namespace
+// Root keeps every file writable through these; without them the owner's
+// mode bits hold for root as for anyone.  Dropped from the bounding set,
+// so the program started next cannot have them back.
+bool GiveUpModeOverrides() {
+  if (geteuid() != 0) return true;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  }
+  return true;
+}
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& cwd, const std::string& input,
-                     const std::map<std::string, std::string>& env) {
+RunResult Run(int deadline_seconds, const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::string& input,
+              const std::map<std::string, std::string>& env, bool honour_modes = false) {
   RunResult r;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return r;
@@ -206,6 +236,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (honour_modes && !GiveUpModeOverrides()) _exit(kModesCannotBind);
     for (const auto& [k, v] : env) {
       if (v.empty())
         unsetenv(k.c_str());
@@ -230,14 +261,50 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     off += static_cast<size_t>(n);
   }
   close(in_pipe[1]);
-  ReadAll(out_pipe[0], err_pipe[0], &r.out, &r.err);
+  ReadAll(out_pipe[0], err_pipe[0], &r.out, &r.err, deadline_seconds > 0 ? pid : 0,
+          deadline_seconds, &r.timed_out);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (deadline_seconds > 0) {
+    // A child that closed its output but lives on (blocked in an open)
+    // is waited for until the deadline too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        r.timed_out = true;
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(10 * 1000);
+    }
+  } else {
+    waitpid(pid, &status, 0);
+  }
   if (WIFEXITED(status))
     r.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
     r.exit_code = 128 + WTERMSIG(status);
   return r;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string& input,
+                     const std::map<std::string, std::string>& env) {
+  return Run(0, program, args, cwd, input, env);
+}
+
+RunResult RunProgramWithin(int deadline_seconds, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& cwd,
+                           const std::string& input, const std::map<std::string, std::string>& env) {
+  return Run(deadline_seconds, program, args, cwd, input, env);
+}
+
+RunResult RunProgramHonouringModes(int deadline_seconds, const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::map<std::string, std::string>& env) {
+  return Run(deadline_seconds, program, args, cwd, {}, env, true);
 }
 
 std::string BuiltProgram(const std::string& name) {

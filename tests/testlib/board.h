@@ -93,6 +93,7 @@ struct RunResult {
   int exit_code = -1;
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed at the deadline of RunProgramWithin
 };
 
 // Runs a program with arguments in a directory, stdin fed from input,
@@ -100,6 +101,24 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::string& input = {},
                      const std::map<std::string, std::string>& env = {});
+
+// As RunProgram, but a program that has not ended by the deadline is
+// killed (timed_out): a run that would hang fails its test instead.
+RunResult RunProgramWithin(int deadline_seconds, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& cwd,
+                           const std::string& input = {},
+                           const std::map<std::string, std::string>& env = {});
+
+// As RunProgramWithin, with file modes binding even for root: a root run
+// gives up the capabilities that override them, so a read-only file or
+// directory is read-only to it as to any sysop.  Exit code 125 when they
+// cannot be given up.
+RunResult RunProgramHonouringModes(int deadline_seconds, const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::map<std::string, std::string>& env = {});
+
+// The code RunProgramHonouringModes gives when modes cannot be made to bind.
+inline constexpr int kModesCannotBind = 125;
 
 // build/vl3, build/getvl3 and friends.
 std::string BuiltProgram(const std::string& name);
