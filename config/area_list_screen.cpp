@@ -13,7 +13,7 @@ namespace config {
 
 namespace {
 
-enum : int { kBlack = 0, kBlue = 1, kLightGrey = 7 };
+using enum con::PcColour;
 
 // The prompt on row 23 and the typed area number, 0 when it is none.  An
 // entry longer than the two characters an area number takes is refused

@@ -15,15 +15,7 @@ namespace config {
 
 namespace {
 
-enum : int {
-  kBlack = 0,
-  kBlue = 1,
-  kCyan = 3,
-  kLightGrey = 7,
-  kLightCyan = 11,
-  kYellow = 14,
-  kWhite = 15
-};
+using enum con::PcColour;
 
 // Row n of the list is the colour whose editor row is n.
 constexpr const Setting* kEntries[7] = {
@@ -99,7 +91,7 @@ void DrawPreview() {
 // clears the line.
 void EnterColour(const Setting& colour) {
   con::SetWindow(5, 16, 48, 21);
-  con::SetBackground(4);
+  con::SetBackground(kRed);
   con::ClearWindow();
   con::SetWindow(6, 17, 47, 20);
   con::WriteLine("To calculate any colour Add the Colour of");

@@ -15,8 +15,7 @@ namespace config {
 
 namespace {
 
-// PC text colours as the editor uses them.
-enum : int { kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kWhite = 15 };
+using enum con::PcColour;
 
 // Entries 1 to 6 are the path settings, each on its menu row; the rest
 // open the format prompt and the three screens.

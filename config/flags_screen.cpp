@@ -10,7 +10,7 @@ namespace config {
 
 namespace {
 
-enum : int { kBlack = 0, kBlue = 1, kLightGrey = 7, kWhite = 15 };
+using enum con::PcColour;
 
 // Row n of the screen is the flag whose editor row is n, which is not the
 // order of the fields in the block.

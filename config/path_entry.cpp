@@ -1,10 +1,13 @@
 #include "config/path_entry.h"
 
+#include <utility>
+
+#include "platform/ascii_case.h"
+
 namespace config {
 
 std::string StoredPath(std::string typed) {
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  typed = dos::AsciiUpper(std::move(typed));
   if (typed.size() >= 4 && typed.compare(typed.size() - 4, 4, ".BBS") == 0)
     typed.resize(typed.size() - 4);
   return typed;

@@ -1,5 +1,8 @@
 #include "getmail/task.h"
 
+#include <utility>
+
+#include "platform/ascii_case.h"
 #include "platform/system.h"
 
 namespace getmail {
@@ -9,9 +12,7 @@ std::string TaskParameterFrom(const std::vector<std::string>& params) {
   if (params.size() == 1) p = params[0];
   if (params.size() >= 2) p = params[1];
   if (p.size() > 12) p.resize(12);
-  for (char& c : p)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return p;
+  return dos::AsciiUpper(std::move(p));
 }
 
 std::string TaskParameterFromCommandLine() {

@@ -50,6 +50,27 @@ void MoveCursor(int column, int row);  // ignored outside the window
 int CursorColumn();
 int CursorRow();
 
+// The PC text colours: any of them as a foreground, 0 to 7 as a
+// background; an attribute is foreground + 16 x background.
+enum PcColour : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
+};
+
 void SetForeground(int colour);  // above 15: (colour and 15) plus blink
 void SetBackground(int colour);  // colour and 7
 uint8_t TextAttr();

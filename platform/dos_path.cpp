@@ -11,19 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 
 namespace dos {
 
 namespace {
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string FoldString(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = Fold(c);
-  return out;
-}
 
 // A directory's names by their folded form.  A directory of thousands of
 // message files is listed once; the listing stays valid while the
@@ -74,7 +67,7 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   auto it = cache.find(key);
   if (it != cache.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
       it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-    auto found = it->second.by_folded.find(FoldString(name));
+    auto found = it->second.by_folded.find(AsciiUpper(name));
     return found == it->second.by_folded.end() ? std::string() : found->second;
   }
   struct timespec now {};
@@ -88,10 +81,10 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
     if (n == "." || n == "..") continue;
     // The first of several names that differ only in case wins, as
     // the directory order gives them.
-    listing.by_folded.emplace(FoldString(n), n);
+    listing.by_folded.emplace(AsciiUpper(n), n);
   }
   closedir(d);
-  auto found = listing.by_folded.find(FoldString(name));
+  auto found = listing.by_folded.find(AsciiUpper(name));
   std::string result = found == listing.by_folded.end() ? std::string() : found->second;
   if (WithinTimestampStep(st.st_mtim, now)) {
     cache.erase(key);
@@ -154,7 +147,7 @@ uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::
   bool had_backslash = !rest.empty() && rest[0] == '\\';
   bool drive_given = rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0]);
   if (drive_given) {
-    char drive = Fold(rest[0]);
+    char drive = AsciiUpper(rest[0]);
     std::string root = DriveRoot(drive);
     if (root.empty()) return kBadDrive;
     rest = rest.substr(2);
@@ -197,7 +190,7 @@ uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::
 
 std::string DriveRoot(char drive) {
   char name[] = "VL3_DRIVE_X";
-  name[10] = Fold(drive);
+  name[10] = AsciiUpper(drive);
   const char* v = std::getenv(name);
   if (v == nullptr || *v == 0) return {};
   std::string root = v;
@@ -282,7 +275,8 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string::npos) {

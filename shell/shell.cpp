@@ -2,6 +2,7 @@
 
 #include "config/config_block.h"
 #include "log/activity_log.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/runtime.h"
@@ -42,10 +43,7 @@ void Abort(const std::string& message) {
 }
 
 std::string CommandWord(const std::string& arg) {
-  std::string word = arg.substr(0, 8);
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return word;
+  return dos::AsciiUpper(arg.substr(0, 8));
 }
 
 void ShowLogo() {

@@ -5,6 +5,7 @@
 
 #include "config/entry_number.h"
 #include "config/path_entry.h"
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/program_block.h"
 #include "tools/display_render.h"
@@ -21,17 +22,6 @@ using config::SettingKind;
 constexpr auto kAreaSlots = static_cast<size_t>(config::SettingNamed("AreaList").vl3.capacity);
 constexpr long kLowestArea = 1, kHighestArea = 99;
 constexpr long kLowestColour = 128, kHighestColour = 255;
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -110,9 +100,9 @@ bool ParseFlag(std::string_view value, uint8_t* out, std::string* error) {
   static const char* const kOn[] = {"yes", "on", "1"};
   static const char* const kOff[] = {"no", "off", "0"};
   for (const char* w : kOn)
-    if (SameName(value, w)) return *out = 1, true;
+    if (dos::SameIgnoringAsciiCase(value, w)) return *out = 1, true;
   for (const char* w : kOff)
-    if (SameName(value, w)) return *out = 0, true;
+    if (dos::SameIgnoringAsciiCase(value, w)) return *out = 0, true;
   *error = "\"" + SafeText(value) + "\" is not yes/no/on/off/1/0";
   return false;
 }
@@ -258,7 +248,7 @@ void* ProgramSettings::Block() {
 
 const Setting* FindSettingOf(ProgramKind kind, std::string_view name) {
   for (const Setting& s : config::kSettings)
-    if (s.In(kind).Present() && SameName(name, s.name)) return &s;
+    if (s.In(kind).Present() && dos::SameIgnoringAsciiCase(name, s.name)) return &s;
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <set>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_file.h"
 #include "tools/display_render.h"
 #include "tools/dos_error_text.h"
@@ -37,12 +38,6 @@ uint16_t ReadDisplayFile(const std::string& dos_path, std::string* bytes, std::s
   return 0;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string Trimmed(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return {};
@@ -72,7 +67,7 @@ ShowOutput ShowDisplayFiles(const std::string& path, bool follow, bool terminal)
     if (was_cut) result.out += "\n[... rest of the file not shown]\n";
     if (!follow) return;
     for (const std::string& name : r.shows) {
-      std::string key = Upper(Trimmed(name));
+      std::string key = dos::AsciiUpper(Trimmed(name));
       if (key.empty() || key == "NUL" || !seen_names.insert(key).second) continue;
       pending.push_back(Trimmed(name));
     }
