@@ -23,7 +23,7 @@ void LoadUserTable() {
   UserCount = 0;
   for (;;) {
     size_t got = 0;
-    rt::Strict(ReadUpTo(file, block.data(), block.size(), &got), 0x201);
+    rt::Strict(file.Read(block.data(), block.size(), &got), 0x201);
     if (got == 0) break;
     std::memset(block.data() + got, 0, block.size() - got);
     size_t records = (got + sizeof(OpusUserRecord) - 1) / sizeof(OpusUserRecord);

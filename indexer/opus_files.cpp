@@ -4,19 +4,6 @@
 
 namespace indexer {
 
-uint16_t ReadUpTo(dos::File& file, void* buf, size_t n, size_t* got) {
-  auto* p = static_cast<uint8_t*>(buf);
-  *got = 0;
-  while (*got < n) {
-    size_t part = 0;
-    uint16_t rc = file.Read(p + *got, n - *got, &part);
-    if (rc != 0) return rc;
-    if (part == 0) break;
-    *got += part;
-  }
-  return 0;
-}
-
 std::string AreaMsgPath(const OpusAreaRecord& r) {
   const void* nul = std::memchr(r.MsgPath, 0, sizeof r.MsgPath);
   if (nul == nullptr) return {};

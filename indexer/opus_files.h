@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "indexer/index_records.h"
-#include "platform/dos_file.h"
 
 namespace indexer {
 
@@ -120,11 +119,6 @@ inline void ClearHeaderLeftovers(MsgHeader* h) {
   ClearAfterNul(h->subject, sizeof h->subject);
   ClearAfterNul(h->DateTime, sizeof h->DateTime);
 }
-
-// Reads up to n bytes from the file position, looping over short reads;
-// bytes the file does not cover are left as they are.  Returns 0 or the
-// DOS code of the failed read; *got is the count read.
-uint16_t ReadUpTo(dos::File& file, void* buf, size_t n, size_t* got);
 
 // The message path of an area record: the characters before the one that
 // precedes the first NUL (the terminator and the trailing backslash go).

@@ -132,7 +132,7 @@ void ScanArea(int area_no, int first_msg) {
     if (name != nullptr && file.OpenRead(name) == 0) {
       std::memset(&header, 0, sizeof header);
       size_t got = 0;
-      rt::Strict(ReadUpTo(file, &header, kIndexedHeaderBytes, &got), 0x220);
+      rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), 0x220);
       rt::Strict(file.Close(), 0x221);
       read = true;
       if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);

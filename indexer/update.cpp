@@ -47,7 +47,7 @@ void RefreshLastCaller() {
   // A user record; as much of it as the file gives, the name key first.
   uint8_t last[kIndexedHeaderBytes] = {};
   size_t got = 0;
-  rt::Strict(ReadUpTo(file, last, sizeof last, &got), 0x260);
+  rt::Strict(file.Read(last, sizeof last, &got), 0x260);
   rt::Strict(file.Close(), 0x261);
   const int caller = LastCallerNo(last);
   if (caller == 0) return;
@@ -68,7 +68,7 @@ void RefreshLastCaller() {
     if (msg.OpenRead(msg_name) != 0) continue;
     MsgHeader header;
     std::memset(&header, 0, sizeof header);
-    rt::Strict(ReadUpTo(msg, &header, kIndexedHeaderBytes, &got), 0x263);
+    rt::Strict(msg.Read(&header, kIndexedHeaderBytes, &got), 0x263);
     rt::Strict(msg.Close(), 0x264);
     rt::Strict(dos::ChangeDir(StartDir), 0x265);
     if (config::Config.CheckRcvdMail) {

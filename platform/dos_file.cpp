@@ -17,20 +17,6 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), host_path_(std::move(other.host_path_)) {
-  other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    host_path_ = std::move(other.host_path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 namespace {
 
 // The directory entry itself when it is a symbolic link, else false.
@@ -226,13 +212,6 @@ uint16_t File::ReadLine(std::string* line, size_t max) {
   }
   lseek(fd_, start + consumed, SEEK_SET);
   return any ? kOk : kReadPastEnd;
-}
-
-uint16_t File::Truncate() {
-  if (fd_ < 0) return kFileNotOpen;
-  off_t pos = lseek(fd_, 0, SEEK_CUR);
-  if (pos < 0 || ftruncate(fd_, pos) != 0) return FromErrno(errno);
-  return kOk;
 }
 
 uint16_t File::Flush() {

@@ -19,8 +19,6 @@ class File {
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
 
   // Opens an existing file for reading only.
   uint16_t OpenRead(const std::string& dos_path);
@@ -53,7 +51,6 @@ class File {
   // Reads one text line (up to CR, LF or byte 26), keeping at most max
   // characters of it.  Returns 100 at the end of the file.
   uint16_t ReadLine(std::string* line, size_t max);
-  uint16_t Truncate();  // cuts the file at the current position
   uint16_t Flush();     // flush to the disk (fsync)
   uint16_t Close();
 
