@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "getmail/task.h"
+#include "indexer/opus_files.h"
 #include "log/exit_logging.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -28,9 +29,12 @@ constexpr const char* kPendingDataIndexFile = "\\VL3_DATA.$$$";
   rt::EndProgram(0);
 }
 
-bool KeyMatches(const UserIndexRecord& r, const std::string& name) {
-  return r.UserKey.Length() == name.size() &&
-         std::memcmp(r.UserKey.chars, name.data(), name.size()) == 0;
+// An index written before leftovers were cleared may hold them in a key:
+// it is compared as the name it spells.
+bool KeyMatches(const UserIndexRecord& r, const std::string& key) {
+  if (r.UserKey.Length() != kCallerNameSize || key.size() != kCallerNameSize) return false;
+  const indexer::UserKey stored = indexer::KeyOf(reinterpret_cast<const uint8_t*>(r.UserKey.chars));
+  return std::memcmp(stored.data(), key.data(), kCallerNameSize) == 0;
 }
 
 bool EntriesWithinLimits(const MailRecord& m) {
@@ -47,11 +51,13 @@ void FindCaller(char task_letter, CallerMail* caller) {
   caller->CallerName.clear();
   dos::File f;
   if (f.OpenRead(name) != 0) EndWithMessage(name + "  -  File Not Found");
-  char buf[180];
-  std::memset(buf, 0, sizeof buf);
+  indexer::OpusUserRecord record;
+  std::memset(&record, 0, sizeof record);
   size_t got = 0;
-  rt::Strict(f.Read(buf, sizeof buf, &got), 0x400);
-  caller->CallerName.assign(buf, kCallerNameSize);
+  rt::Strict(f.Read(&record, sizeof record, &got), 0x400);
+  const indexer::UserKey key = indexer::KeyOf(record.Name);
+  caller->CallerName.assign(reinterpret_cast<const char*>(key.data()), key.size());
+  caller->Name = indexer::FieldText(record.Name);
   con::Write(caller->CallerName);
   con::Write("  ");
   f.Close();
@@ -62,6 +68,7 @@ namespace {
 LookupStatus LookUpUserIn(const std::string& path, CallerMail* caller) {
   caller->UserNo = 0;
   caller->RecNo = 0;
+  caller->Candidates.clear();
   dos::File f;
   if (f.OpenRead(path) != 0) return LookupStatus::kMissing;
   // A short last record is no record: the file ends before it.
@@ -70,11 +77,16 @@ LookupStatus LookUpUserIn(const std::string& path, CallerMail* caller) {
     const uint16_t rc = f.ReadExact(&r, sizeof r);
     if (rc == dos::kReadPastEnd) break;
     rt::Strict(rc, 0x405);
-    if (KeyMatches(r, caller->CallerName)) {
+    if (!KeyMatches(r, caller->CallerName)) continue;
+    if (caller->Candidates.empty()) {
+      // The first record with the key says whether the caller is found.
       caller->UserNo = r.UserNo;
       caller->RecNo = r.RecNo;
-      break;
+      if (r.UserNo <= 0) break;
+    } else if (r.UserNo <= 0) {
+      continue;
     }
+    caller->Candidates.push_back(Candidate{r.UserNo, r.RecNo});
   }
   f.Close();
   return caller->UserNo > 0 ? LookupStatus::kFound : LookupStatus::kNotFound;
@@ -105,16 +117,30 @@ LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
       break;
     }
   }
-  if (end_record < 0 || caller->RecNo <= end_record ||
-      static_cast<uint64_t>(caller->RecNo) >= records) {
+  caller->Records.clear();
+  if (end_record < 0) {
     f.Close();
     return LoadStatus::kDamaged;
   }
-  rt::Strict(f.Seek(static_cast<uint64_t>(caller->RecNo) * kDataRecordSize), 0x403);
-  rt::Strict(f.ReadExact(&caller->Mail, sizeof caller->Mail), 0x404);
+  std::vector<Candidate> candidates = caller->Candidates;
+  if (candidates.empty()) candidates.push_back(Candidate{caller->UserNo, caller->RecNo});
+  for (const Candidate& c : candidates) {
+    if (c.RecNo <= end_record || static_cast<uint64_t>(c.RecNo) >= records) {
+      f.Close();
+      return LoadStatus::kDamaged;
+    }
+    MailRecord m;
+    rt::Strict(f.Seek(static_cast<uint64_t>(c.RecNo) * kDataRecordSize), 0x403);
+    rt::Strict(f.ReadExact(&m, sizeof m), 0x404);
+    if (m.UserNo != c.UserNo || !EntriesWithinLimits(m)) {
+      f.Close();
+      return LoadStatus::kDamaged;
+    }
+    caller->Records.push_back(m);
+  }
   f.Close();
-  if (caller->Mail.UserNo != caller->UserNo || !EntriesWithinLimits(caller->Mail))
-    return LoadStatus::kDamaged;
+  if (caller->Records.empty()) return LoadStatus::kDamaged;
+  caller->Mail = caller->Records.front();
   return LoadStatus::kLoaded;
 }
 

@@ -6,50 +6,76 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "getmail/message_block.h"
 #include "indexer/index_records.h"
 #include "platform/dos_text.h"
 
 namespace getmail {
 
-inline constexpr size_t kCallerNameSize = 12;
-inline constexpr int16_t kEndMark = 9999;
-inline constexpr int16_t kMarkOffset = 9999;
+using indexer::kEndMark;
+using indexer::kMarkOffset;
+using indexer::kMaxArea;
+inline constexpr size_t kCallerNameSize = indexer::kKeySize;
 inline constexpr int kMaxEntries = indexer::kMaxRecordMsgs;
-inline constexpr int kMaxArea = 99;
 
 using indexer::AreaRecord;
 using indexer::MailRecord;
 using indexer::UserIndexRecord;
 
-inline constexpr size_t kDataRecordSize = 154;
+inline constexpr size_t kDataRecordSize = sizeof(AreaRecord);
+static_assert(sizeof(MailRecord) == kDataRecordSize);
 
 // Message directory of every area; entry 0 is unused.
 using AreaPathTable = std::array<std::string, kMaxArea + 1>;
 
-// What the get-mail flow learns about the caller.
-struct CallerMail {
-  std::string CallerName;  // exactly 12 raw bytes
-  int16_t UserNo = 0;      // 0: not in the user index
-  int16_t RecNo = 0;
-  AreaPathTable AreaPaths;
-  MailRecord Mail{};
+// A user index record that carries the caller's key.
+struct Candidate {
+  int16_t UserNo;
+  int16_t RecNo;
 };
 
-// Reads the caller's name key from LASTUSE<letter>.BBS in the current
-// directory and shows it, followed by two blanks.  A missing file ends the
-// run with its "File Not Found" message.  A file shorter than 12 bytes
-// gives a key padded with NULs.
+// What the get-mail flow learns about the caller.
+struct CallerMail {
+  // The caller's name key: the name's first 12 bytes, zeros after its NUL.
+  std::string CallerName;
+  // The whole name from the last-caller record; whose mail a message is
+  // is decided by this, never by the key.
+  std::string Name;
+  int16_t UserNo = 0;  // 0: not in the user index
+  int16_t RecNo = 0;
+  // Every user index record with the caller's key, in file order (users
+  // who share their first 12 letters share a key); the first gives
+  // UserNo and RecNo.
+  std::vector<Candidate> Candidates;
+  AreaPathTable AreaPaths;
+  MailRecord Mail{};
+  // The mail record of every candidate, loaded with the data index.
+  std::vector<MailRecord> Records;
+  // With message texts: the first 2048 bytes of the message file of each
+  // entry of Mail, read when the entry was found to be the caller's, so
+  // what is shown is what was checked.
+  std::vector<MessageBlock> Texts;
+};
+
+// Reads the caller's name and key from LASTUSE<letter>.BBS in the current
+// directory and shows the key, followed by two blanks.  A missing file
+// ends the run with its "File Not Found" message.  A file shorter than a
+// name field gives a name that ends with the file.
 void FindCaller(char task_letter, CallerMail* caller);
 
 enum class LookupStatus { kFound, kNotFound, kMissing };
-// Finds the first user index record whose key equals the caller's.
+// Finds every user index record whose key equals the caller's; the first
+// gives UserNo and RecNo.  Keys are compared as names: bytes after a NUL
+// do not count.
 LookupStatus LookUpUser(const std::string& output_path, CallerMail* caller);
 
 enum class LoadStatus { kLoaded, kMissing, kDamaged };
-// Fills the area paths and the caller's mail record.  kDamaged: no end
-// record, RecNo outside the mail records, a mail record of another user,
-// or one whose entries break the index limits.
+// Fills the area paths, the mail record of every candidate and, from the
+// first, the caller's mail record.  kDamaged: no end record, a RecNo
+// outside the mail records, a mail record of another user, or one whose
+// entries break the index limits.
 LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller);
 
 // The lookup and load steps of the flow with their screen lines and

@@ -86,17 +86,21 @@ class CallerLookupTest : public ::testing::Test {
   }
 };
 
-TEST_F(CallerLookupTest, FindCallerTakesTwelveRawBytes) {
+// The name ends at its NUL; the key is its first 12 bytes with zeros after
+// the NUL, whatever leftovers the record holds there.
+TEST_F(CallerLookupTest, FindCallerTakesTheNameAndItsKey) {
   board.SetLastUser('R', std::string("Al\0xyz", 6));
   dos::ClearPathCache();
   FindCaller('R', &caller);
-  EXPECT_EQ(caller.CallerName, std::string("Al\0xyz\0\0\0\0\0\0", 12));
+  EXPECT_EQ(caller.CallerName, std::string("Al\0\0\0\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(caller.Name, "Al");
 
   board.SetLastUser('2', kJoe + " Jr");
   dos::ClearPathCache();
   con::ResetForTest();
   FindCaller('2', &caller);
   EXPECT_EQ(caller.CallerName, kJoe);
+  EXPECT_EQ(caller.Name, kJoe + " Jr");
   EXPECT_EQ(con::ScreenRow(1).substr(0, 15), kJoe + "   ");
   EXPECT_EQ(con::ScreenCursorColumn(), 15);
 
@@ -104,6 +108,12 @@ TEST_F(CallerLookupTest, FindCallerTakesTwelveRawBytes) {
   dos::ClearPathCache();
   FindCaller('3', &caller);
   EXPECT_EQ(caller.CallerName, std::string("Bob\0\0\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(caller.Name, "Bob");
+
+  board.WriteFile("OPUS/LASTUSE4.BBS", std::string(36, 'n'));  // no NUL in the field
+  dos::ClearPathCache();
+  FindCaller('4', &caller);
+  EXPECT_EQ(caller.Name, std::string(36, 'n'));
 }
 
 TEST_F(CallerLookupTest, MissingLastCallerFileEndsWithItsName) {
@@ -111,26 +121,32 @@ TEST_F(CallerLookupTest, MissingLastCallerFileEndsWithItsName) {
   EXPECT_EQ(actlog::ExitMessage, "LASTUSE1.BBS  -  File Not Found");
 }
 
-TEST_F(CallerLookupTest, UserIndexMatchesAllTwelveBytes) {
+TEST_F(CallerLookupTest, UserIndexMatchesTheKeyUpToItsNul) {
   struct Case {
     const char* what;
     std::string users;
     std::string name;
     LookupStatus status;
     int user_no, rec_no;
+    size_t candidates;
   };
   const std::string al = testboard::NameField("Al", 12);
   const Case cases[] = {
-      {"exact", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4},
-      {"case differs", UserIndex(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0},
-      {"bytes after the NUL count", UserIndex(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kNotFound, 0, 0},
-      {"short name with NULs", UserIndex(1, 3, "Al"), al, LookupStatus::kFound, 1, 3},
-      {"first of two wins", UserIndex(4, 5, kJoe) + UserIndex(6, 7, kJoe), kJoe, LookupStatus::kFound, 4, 5},
-      {"key length byte counts", UserIndex(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0},
-      {"empty index", "", kJoe, LookupStatus::kNotFound, 0, 0},
+      {"exact", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4, 1},
+      {"case differs", UserIndex(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"bytes after the NUL do not count", UserIndex(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kFound, 1, 3,
+       1},
+      {"short name with NULs", UserIndex(1, 3, "Al"), al, LookupStatus::kFound, 1, 3, 1},
+      {"a longer name is another key", UserIndex(1, 3, "Alf"), al, LookupStatus::kNotFound, 0, 0, 0},
+      {"first of two gives the numbers, both are candidates", UserIndex(4, 5, kJoe) + UserIndex(6, 7, kJoe), kJoe,
+       LookupStatus::kFound, 4, 5, 2},
+      {"a later record with UserNo 0 is no candidate", UserIndex(4, 5, kJoe) + UserIndex(0, 7, kJoe), kJoe,
+       LookupStatus::kFound, 4, 5, 1},
+      {"key length byte counts", UserIndex(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"empty index", "", kJoe, LookupStatus::kNotFound, 0, 0, 0},
       {"short last record", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe).substr(0, 16), kJoe,
-       LookupStatus::kNotFound, 0, 0},
-      {"matching record with UserNo 0", UserIndex(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4},
+       LookupStatus::kNotFound, 0, 0, 0},
+      {"matching record with UserNo 0", UserIndex(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +155,7 @@ TEST_F(CallerLookupTest, UserIndexMatchesAllTwelveBytes) {
     EXPECT_EQ(LookUpUser("C:\\OPUS", &caller), c.status);
     EXPECT_EQ(caller.UserNo, c.user_no);
     EXPECT_EQ(caller.RecNo, c.rec_no);
+    EXPECT_EQ(caller.Candidates.size(), c.candidates);
   }
   board.Remove("OPUS/VL3_USER.BBS");
   dos::ClearPathCache();
@@ -169,6 +186,18 @@ TEST_F(CallerLookupTest, LoadsAreaPathsAndTheCallersRecord) {
   ASSERT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
   EXPECT_EQ(caller.AreaPaths[8], "x");
   EXPECT_EQ(caller.Mail.MsgCount, 0);
+
+  // Users who share a key: the record of every candidate is loaded, the
+  // first is the caller's until the messages say otherwise.
+  Files("", GoodData());
+  caller.Candidates = {{3, 4}, {1, 3}};
+  ASSERT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
+  ASSERT_EQ(caller.Records.size(), 2u);
+  EXPECT_EQ(caller.Records[0].UserNo, 3);
+  EXPECT_EQ(caller.Records[1].UserNo, 1);
+  EXPECT_EQ(caller.Mail.UserNo, 3);
+  caller.Candidates = {{3, 4}, {2, 3}};  // the second names another user's record
+  EXPECT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kDamaged);
 }
 
 TEST_F(CallerLookupTest, DamagedDataIndex) {

@@ -2,6 +2,7 @@
 
 #include "getmail/caller_lookup.h"
 #include "getmail/mail_report.h"
+#include "getmail/own_mail.h"
 #include "getmail/task.h"
 #include "log/exit_logging.h"
 #include "platform/dos_dir.h"
@@ -84,7 +85,7 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
 
   caller = CallerMail{};
   FindCaller(letter, &caller);
-  const bool has_mail = LookUpCallerMail(s.OutputPath, &caller);
+  const bool has_mail = LookUpCallerMail(s.OutputPath, &caller) && KeepOwnMail(s.ShowMsgText != 0, &caller);
   WriteReport(has_mail, s, suffix, &caller);
   pending_report.pending = false;
 

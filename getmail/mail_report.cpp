@@ -63,9 +63,11 @@ struct ListState {
 
   bool Described() const { return s.OutputFormat >= 2 && s.OutputFormat <= 4; }
 
-  void Read(uint8_t area, int16_t stored) {
-    if (s.ShowMsgText)
-      ReadMessage(caller.AreaPaths[area], stored, caller.Mail.MsgCount, description, s, &text);
+  // The text of entry k as it was read when the entry proved the caller's.
+  void Read(int k, uint8_t area, int16_t stored) {
+    if (s.ShowMsgText && static_cast<size_t>(k) < caller.Texts.size())
+      WriteMessage(caller.AreaPaths[area], stored, caller.Texts[static_cast<size_t>(k)], caller.Mail.MsgCount,
+                   description, s, &text);
   }
 
   // Every area once, at its first entry, with all of its numbers in record
@@ -82,7 +84,7 @@ struct ListState {
     list.WriteNumber(a);
     list.Write(ColourCode(s.PunctuationColour) + " - ");
     if (Described()) description = AreaDescription(caller.AreaPaths[a], s);
-    Read(a, m.MsgNos[i]);
+    Read(i, a, m.MsgNos[i]);
     if (Described()) {
       list.Write(description);
       list.Write(kCrLf);
@@ -96,7 +98,7 @@ struct ListState {
       if (m.AreaNos[j] != a || m.MsgNos[j] == 0) continue;
       list.Write(ColourCode(s.PunctuationColour) + ",");
       WriteNumber(m.MsgNos[j], s, &list);
-      Read(a, m.MsgNos[j]);
+      Read(j, a, m.MsgNos[j]);
       m.MsgNos[j] = 0;
       m.AreaNos[j] = 0;
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "getmail/own_mail.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
@@ -145,10 +146,14 @@ TEST_F(MailReportTest, MessageTextsAreLinkedAndFramed) {
   s.ShowMsgText = 1;
   for (int n : {12, 15, 3}) {
     testboard::Message m;
+    m.to = "Joe";
     m.text = "Text of " + std::to_string(n) + "\r\n";
     board.AddMessage(n == 3 ? "AREA7" : "AREA5", n, m);
   }
   dos::ClearPathCache();
+  // The texts shown are those read when the entries proved the caller's.
+  caller.Name = "Joe";
+  ASSERT_TRUE(KeepOwnMail(true, &caller));
   const std::string list = Run(2);
   EXPECT_TRUE(list.ends_with(SYSOP "\r\n" HDR "Message(s) - " MSG "3" PAUSE
                              "\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"s + LINK));

@@ -1,7 +1,11 @@
 #include "getmail/message_reader.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "getmail/caller_lookup.h"
 #include "getmail/display_codes.h"
+#include "indexer/opus_files.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -42,8 +46,16 @@ std::string Inert(const uint8_t* p, size_t n) {
   return s;
 }
 
-std::string Field(const MessageBlock& b, size_t offset, size_t width) {
-  return Inert(b.data() + offset, width);
+// A header field as shown: its text up to the NUL, cut to width and
+// filled with blanks to it.  Sender, subject and date are one line each:
+// no byte below 0x20 of theirs, CR, LF and TAB included, is shown as
+// itself, so no header can draw a line of its own under the real one.
+std::string Shown(std::string_view text, size_t width) {
+  std::string s(text.substr(0, width));
+  for (char& c : s)
+    if (static_cast<uint8_t>(c) < 0x20) c = ' ';
+  s.resize(width, ' ');
+  return s;
 }
 
 }  // namespace
@@ -105,10 +117,17 @@ int TextEnd(const MessageBlock& b) {
 
 std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
                          const std::string& area_description, const Settings& s) {
-  // The header fields are taken before the cleaning pass.
-  const std::string sender = Field(block, 0, 36);
-  const std::string subject = Field(block, 72, 60);
-  const std::string date = Field(block, 144, 20);
+  // The header fields are taken before the cleaning pass, which then sees
+  // them without their leftovers, as a zero-filled header gives them: a
+  // piece of an old SEEN-BY line after a subject's NUL must not blank the
+  // text.
+  indexer::MsgHeader header;
+  std::memcpy(&header, block.data(), sizeof header);
+  const std::string sender = Shown(indexer::FieldText(header.fromUserName), 36);
+  const std::string subject = Shown(indexer::FieldText(header.subject), 60);
+  const std::string date = Shown(indexer::FieldText(header.DateTime), 20);
+  indexer::ClearHeaderLeftovers(&header);
+  std::memcpy(block.data(), &header, sizeof header);
 
   std::string out;
   out += '\n';
@@ -146,32 +165,26 @@ std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
   return area_dir + "\\" + std::to_string(n) + ".MSG";
 }
 
-void ReadMessage(const std::string& area_dir, int16_t stored_no, int msg_count,
-                 const std::string& area_description, const Settings& settings,
-                 DisplayFile* out) {
-  const int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
-  const std::string path = MessagePath(area_dir, stored_no);
-  dos::File f;
+bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes, MessageBlock* block,
+                      size_t* got) {
+  block->fill(kBlank);
+  *got = 0;
   // An entry whose area has no record in the data index has no directory:
   // its number must not be looked for in whatever directory happens to be
   // the drive's root.
-  const uint16_t opened = area_dir.empty() ? dos::kPathNotFound : f.OpenRead(path);
-  con::WriteProgressReset();
-  con::Write("Reading " + path);
-  if (opened != 0) {
-    // Deleted or renumbered since the index was built: nothing to show.
-    con::Write("  -  File Not Found");
-    return;
-  }
-  MessageBlock block;
-  block.fill(kBlank);
-  size_t got = 0;
-  const uint16_t read = f.Read(block.data(), block.size(), &got);
+  if (area_dir.empty()) return false;
+  dos::File f;
+  if (f.OpenRead(MessagePath(area_dir, stored_no)) != 0) return false;
+  const uint16_t read = f.Read(block->data(), bytes < block->size() ? bytes : block->size(), got);
   f.Close();
-  if (read != 0) {
-    con::Write("  -  Read Error");
-    return;
-  }
+  return read == 0;
+}
+
+void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block, int msg_count,
+                  const std::string& area_description, const Settings& settings, DisplayFile* out) {
+  const int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
+  con::WriteProgressReset();
+  con::Write("Reading " + MessagePath(area_dir, stored_no));
   out->Write(MessageEntry(block, n, msg_count, area_description, settings));
 }
 

@@ -8,14 +8,9 @@
 
 #include "getmail/display_file.h"
 #include "getmail/get_mail.h"
+#include "getmail/message_block.h"
 
 namespace getmail {
-
-inline constexpr size_t kBlockSize = 2048;
-inline constexpr size_t kTextStart = 191;  // first position of the text
-
-// The first 2048 bytes of a message file; index p - 1 holds position p.
-using MessageBlock = std::array<uint8_t, kBlockSize>;
 
 // "00" in front, the first five characters, the last three of those:
 // 7 gives 007, 1234 gives 123.
@@ -37,11 +32,15 @@ std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
 // "<dir>\<number>.MSG" for a stored (possibly marked) number.
 std::string MessagePath(const std::string& area_dir, int16_t stored_no);
 
-// Shows the progress line and appends the message's block to out.  A
-// message file that cannot be opened gets no block; the progress line
-// says so.
-void ReadMessage(const std::string& area_dir, int16_t stored_no, int msg_count,
-                 const std::string& area_description, const Settings& settings,
-                 DisplayFile* out);
+// Reads the first `bytes` bytes (at most 2048) of the message file of a
+// stored number into block, which is blank beyond what the file gives.
+// False when the file cannot be opened or read; *got is the count read.
+bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes, MessageBlock* block,
+                      size_t* got);
+
+// Shows the progress line and appends the block of a message, read before
+// by LoadMessageBlock, to out.
+void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block, int msg_count,
+                  const std::string& area_description, const Settings& settings, DisplayFile* out);
 
 }  // namespace getmail

@@ -154,10 +154,14 @@ TEST_F(ReadMessageTest, ReadsTheFirst2048BytesOfTheRealNumber) {
   Message m;
   m.text = std::string(3000, 'x');
   board.AddMessage("MAIL", 15, m);
+  MessageBlock block;
+  size_t got = 0;
+  ASSERT_TRUE(LoadMessageBlock("C:\\OPUS\\MAIL", 9999 + 15, kBlockSize, &block, &got));
+  EXPECT_EQ(got, kBlockSize);
   std::string out_path = board.Host("OPUS/out.bbs");
   DisplayFile out;
   out.Create(out_path, 0x4F0);
-  ReadMessage("C:\\OPUS\\MAIL", 9999 + 15, 20, "", TestSettings(), &out);
+  WriteMessage("C:\\OPUS\\MAIL", 9999 + 15, block, 20, "", TestSettings(), &out);
   out.Close();
   const std::string e = board.ReadFile("OPUS/out.bbs");
   EXPECT_EQ(e.find("\n\x16\x01\x8B" "015/020"), 0u);
@@ -166,20 +170,22 @@ TEST_F(ReadMessageTest, ReadsTheFirst2048BytesOfTheRealNumber) {
   EXPECT_EQ(con::ScreenRow(1).find("\x1B[KReading C:\\OPUS\\MAIL\\15.MSG"), 0u);
 }
 
-TEST_F(ReadMessageTest, MissingMessageGetsNoBlock) {
-  DisplayFile out;
-  out.Create(board.Host("OPUS/out.bbs"), 0x4F0);
-  out.Write("before");
-  ReadMessage("C:\\OPUS\\MAIL", 3, 1, "", TestSettings(), &out);
-  EXPECT_NE(con::ScreenRow(1).find("Reading C:\\OPUS\\MAIL\\3.MSG  -  File Not Found"), std::string::npos);
+TEST_F(ReadMessageTest, LoadsOnlyWhatWasAskedAndFindsNoMissingFile) {
+  board.AddMessage("MAIL", 2, Message{});
+  MessageBlock block;
+  size_t got = 0;
+  ASSERT_TRUE(LoadMessageBlock("C:\\OPUS\\MAIL", 2, 190, &block, &got));
+  EXPECT_EQ(got, 190u);
+  EXPECT_EQ(block[190], ' ');
+  EXPECT_FALSE(LoadMessageBlock("C:\\OPUS\\MAIL", 3, kBlockSize, &block, &got));
+  EXPECT_EQ(got, 0u);
   // An area without a directory finds nothing, not C:\4.MSG.
   board.WriteFile("4.MSG", testboard::MessageBytes(Message{}));
   const auto start = std::filesystem::current_path();
   std::filesystem::current_path(board.Host("OPUS"));
-  ReadMessage("", 4, 1, "", TestSettings(), &out);
+  EXPECT_FALSE(LoadMessageBlock("", 4, kBlockSize, &block, &got));
   std::filesystem::current_path(start);
-  out.Close();
-  EXPECT_EQ(board.ReadFile("OPUS/out.bbs"), "before");
+  EXPECT_EQ(con::ScreenText().find("Reading"), std::string::npos);
 }
 
 }  // namespace

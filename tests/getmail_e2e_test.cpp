@@ -67,6 +67,11 @@ class GetMailE2E : public ::testing::Test {
                                              AreaRec(9999, "C:\\OPUS\\AREA7", 7) +
                                              MailRec(1, {{5, 12}, {5, 9999 + 15}, {7, 3}}));
     board.WriteFile("OPUS/VL3_USER.BBS", UserRec(1, 3, "Joseph Smith"));
+    testboard::Message m;
+    m.to = "Joseph Smith";
+    board.AddMessage("AREA5", 12, m);
+    board.AddMessage("AREA5", 15, m);
+    board.AddMessage("AREA7", 3, m);
   }
   testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args) {
     return RunProgram(program, args, board.Host("OPUS"), "", {{"VL3_DRIVE_C", board.root()}});
@@ -111,23 +116,26 @@ TEST_F(GetMailE2E, ShippedSettingsAndMessageTexts) {
   PatchGetvl3(0xA5, "\x01");  // ShowMsgText
   testboard::Message m;
   m.from = "Sysop";
+  m.to = "Joseph Smith";
   m.subject = "Welcome";
   m.date = "05 Mar 26  14:07:09";
   m.text = "Hello\r\n\x01MSGID: 1:2/3 4\r\nSEEN-BY: 1/1\r\n";
   board.AddMessage("AREA7", 3, m);
+  // Messages 12 and 15 are gone since the index was built: they leave no
+  // trace, and the count is of what is listed.
+  board.Remove("OPUS/AREA5/12.MSG");
+  board.Remove("OPUS/AREA5/15.MSG");
   auto r = Run(getvl3, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  // Message 12 and 15 have no files: no blocks; message 3 has one.
-  EXPECT_EQ(r.out, "Joseph Smith  Found\r\n3 Messages Waiting \r\n"
-                   "\r\x1B[KReading C:\\OPUS\\AREA5\\12.MSG  -  File Not Found"
-                   "\r\x1B[KReading C:\\OPUS\\AREA5\\15.MSG  -  File Not Found"
+  EXPECT_EQ(r.out, "Joseph Smith  Found\r\n1 Messages Waiting \r\n"
                    "\r\x1B[KReading C:\\OPUS\\AREA7\\3.MSG\r\n");
   const std::string list = board.ReadFile("OPUS/Vlist.bbs");
+  EXPECT_EQ(list.find("#5"), std::string::npos);
   EXPECT_TRUE(list.ends_with("\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"s
                              "\x16\x01\x00\x0FS" "C:\\Opus\\Misc\\ShowFile\r\n"s));
   EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"),
             "\x0B" "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n"
-            "\n\x16\x01\x8B" "003/003    05 Mar 26      14:07:09\r\n"
+            "\n\x16\x01\x8B" "003/001    05 Mar 26      14:07:09\r\n"
             "\x16\x01\x8B" "From:     \x16\x01\x8FSysop" + std::string(31, ' ') + "\r\n"
             "\x16\x01\x8B" "Subject: \x16\x01\x8FWelcome" + std::string(53, ' ') + "\r\n"
             "\x16\x01\x8B" "Area:    \x16\x01\x8B\"\x16\x01\x8FSysop\x16\x01\x8B\"\x16\x01\x83\n\n\r\n"
