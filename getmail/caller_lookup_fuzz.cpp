@@ -4,6 +4,7 @@
 // documented or yields a mail record that belongs to the caller and keeps
 // the index limits; the report written from it then ends as documented
 // too, in every output format.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "getmail/caller_lookup.h"
 #include "getmail/get_mail.h"
 #include "getmail/mail_report.h"
+#include "getmail/own_mail.h"
+#include "indexer/opus_files.h"
 #include "platform/dos_dir.h"
 
 using namespace fuzzsupport;
@@ -31,7 +34,9 @@ int16_t ExpectedUser(std::string_view users, const std::string& name) {
   for (size_t at = 0; at + 17 <= users.size(); at += 17) {
     // A length byte above 12 is clamped to the field, as every text is.
     if (static_cast<uint8_t>(users[at + 4]) < 12) continue;
-    if (users.compare(at + 5, 12, name) != 0) continue;
+    // Keys are compared up to their NUL.
+    const indexer::UserKey key = indexer::KeyOf(reinterpret_cast<const uint8_t*>(users.data() + at + 5));
+    if (name.compare(0, name.size(), reinterpret_cast<const char*>(key.data()), key.size()) != 0) continue;
     int16_t user_no;
     std::memcpy(&user_no, users.data() + at, 2);
     return user_no;
@@ -71,6 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < caller.Mail.MsgCount; ++k)
     Require(caller.Mail.AreaNos[k] <= getmail::kMaxArea, "entries name areas 0..99");
   for (const std::string& path : caller.AreaPaths) Require(path.size() <= 40, "area paths fit their field");
+
+  // Of all that, only mail to the caller's whole name or to All-Users is
+  // kept; the only message file there is is A\1.MSG.
+  bool kept = false;
+  Require(Guarded([&] { kept = getmail::KeepOwnMail(true, &caller); }) == -1, "screening has no ending");
+  Require(kept == (caller.Mail.MsgCount > 0), "mail is left exactly when entries are kept");
+  Require(caller.Texts.size() == static_cast<size_t>(caller.Mail.MsgCount), "one text per kept entry");
+  if (kept) {
+    indexer::MsgHeader h{};
+    std::memcpy(&h, parts[3].data(), std::min(parts[3].size(), sizeof h));
+    Require(indexer::FieldText(h.toUserName) == caller.Name || indexer::IsAllUsers(h),
+            "a kept message is addressed to the caller or to All-Users");
+  }
 
   getmail::Settings s;
   s.OutputPath = Dir();

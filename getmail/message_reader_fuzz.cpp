@@ -1,15 +1,18 @@
 // The message reader on any message file: the block, the cleaning pass,
 // the end of the text and the blanking of control bytes.  What a message
 // brings into the message-text file (sender, subject, date, text) never
-// holds a byte below 0x20 other than CR, LF and TAB; everything around it
-// is the fixed frame of the block.
+// holds a byte below 0x20 other than CR, LF and TAB in the text, and none
+// at all in the one-line header fields; bytes after a field's NUL never
+// show.  Everything around it is the fixed frame of the block.
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "getmail/display_codes.h"
 #include "getmail/message_reader.h"
+#include "indexer/opus_files.h"
 
 using namespace fuzzsupport;
 using getmail::MessageBlock;
@@ -55,8 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto got = static_cast<uint8_t>(out[i]);
     const auto want = static_cast<uint8_t>(frame[i]);
     if (got == want) continue;
-    Require(want == ' ' && Inert(got), "a header field shows only inert bytes");
+    Require(want == ' ' && got >= 0x20, "a header field is one line of inert bytes");
   }
+  // Leftovers after a field's NUL change nothing: the block reads as if
+  // they were zeros.
+  MessageBlock zeroed = block;
+  for (const auto& [offset, width] : {std::pair<size_t, size_t>{0, 36}, {36, 36}, {72, 72}, {144, 20}})
+    indexer::ClearAfterNul(zeroed.data() + offset, width);
+  Require(getmail::MessageEntry(zeroed, 7, 12, "", settings) == out, "bytes after a NUL are never shown");
   Require(out.compare(out.size() - tail.size(), tail.size(), tail) == 0, "the prompt closes the block");
   const size_t text = out.size() - frame.size();
   Require(text <= getmail::kBlockSize - getmail::kTextStart + 1, "at most 1858 bytes of text");
