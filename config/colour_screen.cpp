@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +6,7 @@
 #include "config/config_editor.h"
 #include "config/editor_screens.h"
 #include "config/entry_number.h"
+#include "config/menu_bar.h"
 #include "config/settings.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -24,6 +24,13 @@ constexpr const Setting* kEntries[7] = {
     &OnEditorRow(SettingKind::kColour, 5), &OnEditorRow(SettingKind::kColour, 6),
     &OnEditorRow(SettingKind::kColour, 7),
 };
+
+constexpr MenuLabels MakeLabels() {
+  MenuLabels labels{};
+  for (int row = 1; row <= 7; ++row) labels[row - 1] = kEntries[row - 1]->label;
+  return labels;
+}
+constexpr MenuLabels kLabels = MakeLabels();
 
 void SetListWindow() { con::SetWindow(3, 4, 17, 11); }
 
@@ -133,37 +140,24 @@ void ColourScreen() {
     con::Write(kEntries[row - 1]->label);
   }
 
-  int selected = 1;
-  std::string fill;
+  MenuBar bar({.count = 7, .first_row = 1, .plain_fg = kWhite, .plain_bg = kCyan,
+               .lit_fg = kYellow, .lit_bg = kBlue, .fill_width = 12, .fill_max = 10},
+              kLabels);
   int key;
   do {
     DrawPreview();
     SetListWindow();
     con::SetForeground(kYellow);
     con::SetBackground(kBlue);
-    WriteBar(2, selected, kEntries[selected - 1]->label);
+    WriteBar(2, bar.selected(), kLabels[bar.selected() - 1]);
     con::SetBackground(kCyan);
 
-    const int previous = selected;
     key = ReadMenuKey();
-    if (key == kKeyDown)
-      ++selected;
-    else if (key == kKeyUp)
-      --selected;
-    else if (key == kKeyEnter)
-      EnterColour(*kEntries[selected - 1]);
+    bar.Step(key);
+    if (key == kKeyEnter) EnterColour(*kEntries[bar.selected() - 1]);
 
     SetListWindow();
-    if (selected > 7) selected = 1;
-    if (selected < 1) selected = 7;
-    con::SetForeground(kWhite);
-    con::SetBackground(kCyan);
-    WriteBar(2, previous, kEntries[previous - 1]->label, fill);
-    const std::string_view label = kEntries[selected - 1]->label;
-    fill = label.size() <= 11 ? std::string(std::min<size_t>(12 - label.size(), 10), ' ') : "";
-    con::SetForeground(kYellow);
-    con::SetBackground(kBlue);
-    WriteBar(2, selected, label, fill);
+    bar.Show();
   } while (key != kKeyEsc);
 }
 

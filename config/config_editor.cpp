@@ -1,10 +1,10 @@
 #include "config/config_editor.h"
 
-#include <algorithm>
 #include <string>
 
 #include "config/config_block.h"
 #include "config/editor_screens.h"
+#include "config/menu_bar.h"
 #include "config/path_entry.h"
 #include "config/save_config.h"
 #include "config/settings.h"
@@ -136,19 +136,17 @@ void MainMenu() {
   con::SetForeground(kWhite);
   con::SetBackground(kBlue);
   WriteBar(2, 2, kMenuLabels[0]);
-  int selected = 1;
-  std::string fill;
+  MenuBar bar({.count = 10, .first_row = 2, .plain_fg = kBlue, .plain_bg = kLightGrey,
+               .lit_fg = kWhite, .lit_bg = kBlue, .fill_width = 24, .fill_max = 20},
+              kMenuLabels);
   int key;
   do {
-    DrawInformationBox(selected);
+    DrawInformationBox(bar.selected());
     ParkCursor();
     key = ReadMenuKey();
-    const int previous = selected;
-    if (key == kKeyDown) {
-      ++selected;
-    } else if (key == kKeyUp) {
-      --selected;
-    } else if (key == kKeyEnter) {
+    bar.Step(key);
+    if (key == kKeyEnter) {
+      const int selected = bar.selected();
       if (selected >= 1 && selected <= kPathEntries) {
         EnterPath(PathOnEntry(selected));
       } else if (selected == kFormat.editor_row) {
@@ -169,19 +167,10 @@ void MainMenu() {
       }
     }
     // Drawn before the wrap: one step past either end shows an empty box,
-    // which the next pass replaces before the key is read.
-    DrawInformationBox(selected);
-    if (selected > 10) selected = 1;
-    if (selected < 1) selected = 10;
-    // The old bar is covered with its own fill, so no white cell is left.
-    con::SetForeground(kBlue);
-    con::SetBackground(kLightGrey);
-    WriteBar(2, previous + 1, kMenuLabels[previous - 1], fill);
-    const std::string_view label = kMenuLabels[selected - 1];
-    fill = label.size() <= 23 ? std::string(std::min<size_t>(24 - label.size(), 20), ' ') : "";
-    con::SetForeground(kWhite);
-    con::SetBackground(kBlue);
-    WriteBar(2, selected + 1, label, fill);
+    // which the next pass replaces before the key is read.  The old bar
+    // is covered with its own fill, so no white cell is left.
+    DrawInformationBox(bar.selected());
+    bar.Show();
   } while (key != kKeyEsc);
 }
 

@@ -3,6 +3,7 @@
 #include "config/config_block.h"
 #include "config/config_editor.h"
 #include "config/editor_screens.h"
+#include "config/menu_bar.h"
 #include "config/settings.h"
 #include "platform/console.h"
 
@@ -46,28 +47,20 @@ void FlagsScreen() {
   con::SetForeground(kLightGrey);
   con::SetBackground(kBlue);
   WriteBar(2, 2, kFlagLabels[0]);
-  int selected = 1;
+  MenuBar bar({.count = 10, .first_row = 2, .plain_fg = kBlue, .plain_bg = kLightGrey,
+               .lit_fg = kWhite, .lit_bg = kBlue},
+              kFlagLabels);
   int key;
   do {
     ParkCursor();
     key = ReadMenuKey();
-    const int previous = selected;
-    if (key == kKeyDown) {
-      ++selected;
-    } else if (key == kKeyUp) {
-      --selected;
-    } else if (key == kKeyEnter) {
-      SetSettingByte(kFlags[selected - 1]->vl3, &Config, FlagOnRow(selected) == 1 ? 0 : 1);
-      WriteFlagValue(selected);
+    bar.Step(key);
+    if (key == kKeyEnter) {
+      const int row = bar.selected();
+      SetSettingByte(kFlags[row - 1]->vl3, &Config, FlagOnRow(row) == 1 ? 0 : 1);
+      WriteFlagValue(row);
     }
-    if (selected > 10) selected = 1;
-    if (selected < 1) selected = 10;
-    con::SetForeground(kBlue);
-    con::SetBackground(kLightGrey);
-    WriteBar(2, previous + 1, kFlagLabels[previous - 1]);
-    con::SetForeground(kWhite);
-    con::SetBackground(kBlue);
-    WriteBar(2, selected + 1, kFlagLabels[selected - 1]);
+    bar.Show();
   } while (key != kKeyEsc);
 }
 
