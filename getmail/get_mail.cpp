@@ -106,17 +106,21 @@ void ReportExitHandler() {
 const std::string& SavedDirectory() { return saved_directory; }
 bool ReportPending() { return pending_report.pending; }
 
-void GetMailEntry(const Settings& settings, void (*install_hand_off)()) {
+void GetMailEntry(SettingsSource settings, void (*install_hand_off)()) {
   actlog::ExitMessage.clear();
   pending_report = PendingReport{};
-  actlog::GetMailLogActive = settings.ActivateLog != 0;
+  const Settings at_start = settings();
+  actlog::GetMailLogActive = at_start.ActivateLog != 0;
   rt::SetExitHandler(ReportExitHandler);
   const std::string task_parameter = TaskParameterFromCommandLine();
   if (task_parameter == "INSTALL") {
     if (install_hand_off) install_hand_off();
+    // The exit handler logs by the flag the hand-off left in the block:
+    // an installed ActivateLog logs this very run.
+    actlog::GetMailLogActive = settings().ActivateLog != 0;
     rt::EndProgram(0);
   }
-  RunFlow(settings, task_parameter);
+  RunFlow(at_start, task_parameter);
 }
 
 }  // namespace getmail

@@ -32,10 +32,15 @@ struct Settings {
   uint8_t TextColour = Shipped("TextColour");
 };
 
+// The get-mail settings as the running program's block holds them now.
+using SettingsSource = Settings (*)();
+
 // The get-mail entry: reads the command line; install_hand_off runs for
 // the task parameter INSTALL (VL3: the editor with saving; GETVL3: the
 // companion install), after which the program ends with exit code 0.
-void GetMailEntry(const Settings& settings, void (*install_hand_off)());
+// The hand-off may change the block (the companion install copies a whole
+// record over it), so the settings are taken again after it.
+void GetMailEntry(SettingsSource settings, void (*install_hand_off)());
 
 // The get-mail exit handler.  When a report run ends without a fresh
 // report (a failure ending, a damaged index, a run-time error or Ctrl-Break

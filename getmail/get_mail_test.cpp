@@ -18,7 +18,9 @@ namespace {
 Settings settings;
 int hand_offs = 0;
 void CountHandOff() { ++hand_offs; }
-void Body() { GetMailEntry(settings, CountHandOff); }
+void (*hand_off)() = CountHandOff;
+Settings Current() { return settings; }
+void Body() { GetMailEntry(Current, hand_off); }
 
 std::string Int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
@@ -38,6 +40,7 @@ class GetMailTest : public ::testing::Test {
     settings.ShowMsgText = 1;
     settings.ActivateLog = 1;
     hand_offs = 0;
+    hand_off = CountHandOff;
     board.WriteFile("OPUS/MISC/Ismail.BBS", "Mail!\r\n");
     board.WriteFile("OPUS/MISC/Nomail.BBS", "None.\r\n");
     board.SetDirBbs("AREA5", "General chat\r\n");
@@ -139,6 +142,27 @@ TEST_F(GetMailTest, InstallHandsOffAndStillRunsTheHandler) {
   EXPECT_EQ(Read("C:\\OPUS\\VLIST.BBS"), "earlier caller's list");
   EXPECT_EQ(Run({"GETMAIL", "INSTALL"}), 0);
   EXPECT_EQ(hand_offs, 2);
+}
+
+// The hand-off may turn logging on or off in the block: the run's own
+// entry follows the flag as the hand-off left it.
+void LoggingOnHandOff() { settings.ActivateLog = 1; }
+void LoggingOffHandOff() { settings.ActivateLog = 0; }
+
+TEST_F(GetMailTest, InstallHandOffLogsByTheFlagItLeaves) {
+  struct Case {
+    uint8_t before;
+    void (*hand_off)();
+    bool logged;
+  } cases[] = {{0, LoggingOnHandOff, true}, {1, LoggingOffHandOff, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.before});
+    board.Remove("OPUS/VL3.LOG");
+    settings.ActivateLog = c.before;
+    hand_off = c.hand_off;
+    EXPECT_EQ(Run({"install"}), 0);
+    EXPECT_EQ(board.Exists("OPUS/VL3.LOG"), c.logged);
+  }
 }
 
 TEST_F(GetMailTest, NoMailReportEmptiesTheEarlierTexts) {

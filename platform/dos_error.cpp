@@ -26,6 +26,8 @@ uint16_t FromErrno(int err) {
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
+    case ENOEXEC:
+      return kInvalidFormat;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -11,6 +11,7 @@ inline constexpr uint16_t kPathNotFound = 3;
 inline constexpr uint16_t kTooManyOpenFiles = 4;
 inline constexpr uint16_t kAccessDenied = 5;
 inline constexpr uint16_t kInvalidHandle = 6;
+inline constexpr uint16_t kInvalidFormat = 11;
 inline constexpr uint16_t kBadDrive = 15;
 inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kReadPastEnd = 100;

@@ -22,7 +22,8 @@ Time ReadClockTime();
 
 // Runs the program file directly (no shell, no path search) with the tail
 // split into its arguments, and waits for it.  Returns 0 when it could be
-// started, else a DOS code; the child's own outcome is not examined.
+// started, else a DOS code (11 for a file that is no Linux program); the
+// child's own outcome is not examined.
 uint16_t RunChild(const std::string& program, const std::string& tail);
 
 }  // namespace dos

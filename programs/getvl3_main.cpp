@@ -12,7 +12,7 @@ namespace {
 
 void Body() {
   con::Init(con::Mode::kStream);
-  getmail::GetMailEntry(programs::GetMailSettingsFrom(config::Companion),
+  getmail::GetMailEntry([] { return programs::GetMailSettingsFrom(config::Companion); },
                         config::InstallCompanionConfig);
   rt::EndProgram(0);
 }

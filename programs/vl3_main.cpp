@@ -14,7 +14,8 @@ namespace {
 void GetMail() {
   // INSTALL as the task word runs the editor with its saving step; the
   // companion is not started on this path.
-  getmail::GetMailEntry(programs::GetMailSettingsFrom(config::Config), config::RunConfigEditor);
+  getmail::GetMailEntry([] { return programs::GetMailSettingsFrom(config::Config); },
+                        config::RunConfigEditor);
 }
 
 void Body() {

@@ -1,10 +1,12 @@
 #include "shell/shell.h"
 
 #include "config/config_block.h"
+#include "config/save_config.h"
 #include "log/activity_log.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_file.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -87,14 +89,23 @@ void MainExitHandler() {
     actlog::WriteLogEntry(RunMode, rt::ExitCode, rt::ErrorAddress, AbortMessage);
 }
 
-std::string FindCompanionProgram() {
+std::vector<std::string> CompanionCandidates() {
+  std::vector<std::string> found;
   dos::SearchRec rec;
-  if (dos::FindFirstEntry("Getvl3.exe", 0, &rec) == 0) return rec.name;
+  if (dos::FindFirstEntry("Getvl3.exe", 0, &rec) == 0) found.push_back(rec.name);
   // Plain files only: a directory of that name is no program.
-  if (dos::FindFirstEntry("getvl3", 0, &rec) == 0) return rec.name;
+  if (dos::FindFirstEntry("getvl3", 0, &rec) == 0) found.push_back(rec.name);
   std::string self = dos::Arg(0);
   size_t slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/getvl3";
+  found.push_back((slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
+                  "/getvl3");
+  return found;
+}
+
+bool RunCompanionInstall() {
+  for (const std::string& program : CompanionCandidates())
+    if (dos::RunChild(program, "Install") == 0) return true;
+  return false;
 }
 
 void MainSequence(const Commands& commands) {
@@ -108,9 +119,16 @@ void MainSequence(const Commands& commands) {
     RunMode = actlog::kModeGetMail;
     if (commands.config_editor != nullptr) commands.config_editor();
     // The companion's outcome is not examined; it also runs when the
-    // editor was left without saving.
-    dos::RunChild(FindCompanionProgram(), "Install");
+    // editor was left without saving.  When none could be started at all
+    // the settings would wait unseen: the screen says where they are.
+    const bool started = RunCompanionInstall();
     con::ClearWindow();
+    if (!started) {
+      con::WriteLine(dos::Exists(config::kCompanionDataFile)
+                         ? std::string("Getvl3 not started: settings left in ") +
+                               config::kCompanionDataFile + "; run getvl3 Install here"
+                         : std::string("Getvl3 not started"));
+    }
     rt::EndProgram(0);
   }
   if (config::Config.DirectScreenWrite == 0) con::SetDirectOutput(false);

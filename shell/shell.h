@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -38,8 +39,14 @@ void ShowLogo();
 void ShowUsage();
 void MainExitHandler();
 
-// Where "Getvl3.exe" is: that name case-insensitively in the current
-// directory, else getvl3 there, else getvl3 beside VL3's own program file.
-std::string FindCompanionProgram();
+// Where "Getvl3.exe" may be, in the order tried: that name
+// case-insensitively in the current directory, getvl3 there, getvl3 beside
+// VL3's own program file.
+std::vector<std::string> CompanionCandidates();
+
+// Runs the first candidate that starts with the tail "Install" and says
+// whether one did.  A file that is no Linux program (a GETVL3.EXE left
+// from the DOS board) is passed over.
+bool RunCompanionInstall();
 
 }  // namespace shell

@@ -57,6 +57,7 @@ struct Outcome {
   int code;
   int cursor_column, cursor_row;
   bool direct_at_end;
+  std::string first_row;
 };
 
 Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
@@ -99,7 +100,8 @@ Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
   run.cursor_column = con::ScreenCursorColumn();
   run.cursor_row = con::ScreenCursorRow();
   run.direct_at_end = con::DirectOutput();
-  EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "      ") << "INSTALL clears what the editor left";
+  run.first_row = con::ScreenRow(1);
+  EXPECT_EQ(run.first_row.find("edited"), std::string::npos) << "INSTALL clears what the editor left";
   config::Config.DirectScreenWrite = 0;
   rt::ResetForTest();
   con::ResetForTest();
@@ -122,8 +124,9 @@ TEST(MainSequence, RunsTheStepsOfEachCommandInOrder) {
       {{"compile"}, true, "init+logo+direct+mode0;compile+logo+direct+mode0;", 1, 19, true},
       {{"Update", "2"}, false, "init+logo+mode0;update+logo+mode0;", 1, 16, false},
       {{"GETMAIL"}, true, "getmail+direct+mode0;", 5, 7, true},
-      {{"install"}, false, "editor+direct+mode3;", 1, 1, true},
-      {{"INSTALLBIOS"}, true, "editor+mode3;", 1, 1, false},
+      // No companion to be found: the cleared screen says so.
+      {{"install"}, false, "editor+direct+mode3;", 1, 2, true},
+      {{"INSTALLBIOS"}, true, "editor+mode3;", 1, 2, false},
   };
   for (const Case& c : cases) {
     std::string name = c.words.empty() ? "(none)" : c.words[0];
@@ -133,6 +136,8 @@ TEST(MainSequence, RunsTheStepsOfEachCommandInOrder) {
     EXPECT_EQ(run.cursor_column, c.cursor_column) << name;
     EXPECT_EQ(run.cursor_row, c.cursor_row) << name;
     EXPECT_EQ(run.direct_at_end, c.direct_at_end) << name;
+    const bool install = run.steps.rfind("editor", 0) == 0;
+    EXPECT_EQ(run.first_row.rfind("Getvl3 not started  ", 0) == 0, install) << name << run.first_row;
   }
 }
 

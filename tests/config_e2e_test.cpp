@@ -397,6 +397,31 @@ TEST_F(ConfigE2eTest, CompanionInstallTakesTheFirst175BytesAndDeletesTheFile) {
   }
 }
 
+// The record copied over the block holds ActivateLog: the run that
+// installs it logs by it, whatever the block said before.
+TEST_F(ConfigE2eTest, CompanionInstallLogsByTheInstalledFlag) {
+  for (uint8_t flag : {1, 0}) {
+    SCOPED_TRACE(int{flag});
+    testboard::WriteBytes(getvl3_, getvl3_before_);
+    // The companion as it stands logs the opposite way.
+    testboard::PatchBlock(getvl3_, ".getvl3cfg", 0xA6, std::string(1, static_cast<char>(!flag)));
+    fs::remove(dir_.path() + "/VL3.LOG");
+    CompanionConfig record = SampleRecord();
+    record.ActivateLog = flag;
+    testboard::WriteBytes(Data(), Bytes(record));
+    auto r = Run(getvl3_, {"Install"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string log = dir_.path() + "/VL3.LOG";
+    if (flag) {
+      std::string entries = testboard::ReadBytes(log);
+      EXPECT_EQ(entries.size(), std::string("& 05 Mar 14:07:09 VL_3 GetMail Normal Termination\r\n").size());
+      EXPECT_NE(entries.find(" VL_3 GetMail Normal Termination\r\n"), std::string::npos) << entries;
+    } else {
+      EXPECT_FALSE(fs::exists(log));
+    }
+  }
+}
+
 TEST_F(ConfigE2eTest, CompanionInstallOfAShortFileIsARunTimeError) {
   testboard::WriteBytes(Data(), Bytes(SampleRecord()).substr(0, 100));
   auto r = Run(getvl3_, {"Install"});

@@ -2,6 +2,8 @@
 // text, command words, Abort and the activity log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "tests/testlib/board.h"
@@ -130,6 +132,52 @@ TEST_F(ShellTest, InstallLeavesTheCompanionsEntryThenItsOwn) {
   EXPECT_TRUE(std::regex_match(
       log, std::regex("(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
       << log;
+}
+
+// Logging on in VL3 only: the save carries the flag to the companion, whose
+// install run then logs too.
+TEST_F(ShellTest, InstallWithLoggingOnLeavesTwoEntriesThroughTheSavedFlag) {
+  EnableLog();
+  testboard::CopyProgram("getvl3", board_.root());
+  auto r = Vl3({"Install"}, "\x1b\r");  // straight to the closing prompt, then save
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully"), std::string::npos) << r.out;
+  std::string log = board_.ReadFile("OPUS/VL3.LOG");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
+      << log;
+}
+
+// A GETVL3.EXE left over from the DOS board (and a script-less file of the
+// other name) cannot run here: the search goes on to the Linux companion
+// beside VL3.  Without one the screen says where the settings wait.
+TEST_F(ShellTest, CompanionSearchSkipsFilesThatAreNoLinuxPrograms) {
+  const std::string dos_exe = board_.Host("OPUS/GETVL3.EXE");
+  testboard::WriteBytes(dos_exe, std::string("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10) + std::string(500, '\0'));
+  chmod(dos_exe.c_str(), 0755);
+  const std::string text = board_.Host("OPUS/getvl3");
+  testboard::WriteBytes(text, "rem GETVL3 INSTALL\r\n");
+  chmod(text.c_str(), 0755);
+
+  auto r = Vl3({"Install"}, "\x1b\r");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Getvl3 not started"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("GETVL3.DAT"), std::string::npos) << r.out;
+  EXPECT_TRUE(board_.Exists("OPUS/GETVL3.DAT"));
+  auto d = testboard::ReadScreenDump(Dump());
+  ASSERT_TRUE(d.ok);
+  const std::string said = "Getvl3 not started: settings left in GETVL3.DAT; run getvl3 Install here";
+  EXPECT_EQ(d.Text(1, 1, 80), said + std::string(80 - said.size(), ' '));
+
+  const std::string companion = testboard::CopyProgram("getvl3", board_.root());
+  const std::string before = testboard::ReadBytes(companion);
+  r = Vl3({"Install"}, "\x1b\r");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not started"), std::string::npos) << r.out;
+  EXPECT_FALSE(board_.Exists("OPUS/GETVL3.DAT"));
+  EXPECT_EQ(testboard::ReadBytes(companion).size(), before.size());
+  EXPECT_EQ(testboard::ReadBytes(dos_exe).substr(0, 2), "MZ");
 }
 
 }  // namespace
