@@ -145,7 +145,8 @@ TEST_F(HostileE2E, IndexFilesThatAreNoFilesAreMissing) {
 }
 
 // Dir.BBS, the mail screen and a listed message: each read by the report,
-// each with its own ending for a file that cannot be opened.
+// each with its own ending for a file that cannot be opened (a message
+// that cannot be read cannot be shown to be the caller's: it is left out).
 TEST_F(HostileE2E, ReportFilesThatAreNoFilesAreLeftOut) {
   testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01");  // ShowMsgText
   testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA8, "\x81\x82\x83\x84\x85\x86\x87");
@@ -157,13 +158,15 @@ TEST_F(HostileE2E, ReportFilesThatAreNoFilesAreLeftOut) {
     auto r = Getvl3();
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("C:\\OPUS\\MISC\\Ismail Not Found\r\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Reading C:\\OPUS\\AREA5\\12.MSG  -  File Not Found"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("\n1 Messages Waiting \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("12.MSG"), std::string::npos) << r.out;
     const std::string list = board.ReadFile("OPUS/Vlist.bbs");
     // The list starts empty (no mail screen) and the area has no
-    // description: " - " and the line end.
+    // description: " - " and the line end; 14 alone is listed.
     EXPECT_EQ(list.substr(0, 2), "\r\n") << list;
     EXPECT_NE(list.find("#5\x16\x01\x85 - \r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("\x16\x01\x83" "14"), std::string::npos) << list;
+    EXPECT_EQ(list.find("\x16\x01\x83" "12"), std::string::npos) << list;
     const std::string texts = board.ReadFile("OPUS/msgbase.bbs");
     EXPECT_EQ(texts.find("12/"), std::string::npos) << texts;
     EXPECT_NE(texts.find("14/"), std::string::npos) << texts;
