@@ -189,6 +189,45 @@ uint16_t ReadProgramBlock(const std::string& host_path, const std::string& secti
   return ReadAt(fd.fd, offset, block, size);
 }
 
+// Fills a new file beside target from source (size bytes, then the block
+// at offset when block is given), gives it mode, and renames it over
+// target.  The temporary file is gone again on every failure.
+uint16_t ReplaceWithCopy(int source, uint64_t size, mode_t mode, const struct stat* owner,
+                         const std::string& target, uint64_t offset, const void* block,
+                         size_t block_size) {
+  const std::string dir = DirectoryOf(target);
+  std::string name = target.substr(target.rfind('/') + 1);
+  std::string tmpl = dir + "/." + name + ".XXXXXX";
+  std::vector<char> temp_name(tmpl.begin(), tmpl.end());
+  temp_name.push_back('\0');
+  int traw = mkostemp(temp_name.data(), O_CLOEXEC);
+  if (traw < 0) return errno == ENOENT ? kPathNotFound : kAccessDenied;
+  Fd temp(traw);
+
+  uint16_t rc = CopyContents(source, temp.fd, size);
+  if (rc == kOk && block != nullptr) rc = WriteAt(temp.fd, offset, block, block_size);
+  if (rc == kOk && fchmod(temp.fd, mode & 07777) != 0) rc = FromErrno(errno);
+  if (rc == kOk && owner != nullptr) {
+    // Keeps the owner when we may; otherwise the copy is ours, as one made
+    // by hand would be.
+    [[maybe_unused]] int owned = fchown(temp.fd, owner->st_uid, owner->st_gid);
+  }
+  if (rc == kOk && fsync(temp.fd) != 0) rc = FromErrno(errno);
+  if (rc == kOk && close(temp.Release()) != 0) rc = FromErrno(errno);
+  if (rc == kOk && rename(temp_name.data(), target.c_str()) != 0) rc = FromErrno(errno);
+  if (rc != kOk) {
+    unlink(temp_name.data());
+    return rc;
+  }
+  // The new entry itself must reach the disk too.
+  int draw = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (draw >= 0) {
+    fsync(draw);
+    close(draw);
+  }
+  return kOk;
+}
+
 uint16_t WriteProgramBlock(const std::string& host_path, const std::string& section,
                            const void* block, size_t size) {
   // The rename replaces the directory entry, so it must be the file's own
@@ -215,36 +254,25 @@ uint16_t WriteProgramBlock(const std::string& host_path, const std::string& sect
   rc = FindIn(original.fd, section, size, &offset);
   if (rc != kOk) return rc;
 
-  std::string name = path.substr(path.rfind('/') + 1);
-  std::string tmpl = dir + "/." + name + ".XXXXXX";
-  std::vector<char> temp_name(tmpl.begin(), tmpl.end());
-  temp_name.push_back('\0');
-  int traw = mkostemp(temp_name.data(), O_CLOEXEC);
-  if (traw < 0) return errno == ENOENT ? kPathNotFound : kAccessDenied;
-  Fd temp(traw);
+  return ReplaceWithCopy(original.fd, static_cast<uint64_t>(st.st_size), st.st_mode, &st, path,
+                         offset, block, size);
+}
 
-  rc = CopyContents(original.fd, temp.fd, static_cast<uint64_t>(st.st_size));
-  if (rc == kOk) rc = WriteAt(temp.fd, offset, block, size);
-  if (rc == kOk && fchmod(temp.fd, st.st_mode & 07777) != 0) rc = FromErrno(errno);
-  if (rc == kOk) {
-    // Keeps the owner when we may; otherwise the copy is ours, as one made
-    // by hand would be.
-    [[maybe_unused]] int owned = fchown(temp.fd, st.st_uid, st.st_gid);
-  }
-  if (rc == kOk && fsync(temp.fd) != 0) rc = FromErrno(errno);
-  if (rc == kOk && close(temp.Release()) != 0) rc = FromErrno(errno);
-  if (rc == kOk && rename(temp_name.data(), path.c_str()) != 0) rc = FromErrno(errno);
-  if (rc != kOk) {
-    unlink(temp_name.data());
-    return rc;
-  }
-  // The new entry itself must reach the disk too.
-  int draw = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (draw >= 0) {
-    fsync(draw);
-    close(draw);
-  }
-  return kOk;
+uint16_t CopyProgramFile(const std::string& from, const std::string& to) {
+  int raw;
+  uint16_t rc = OpenFile(from, O_RDONLY, &raw);
+  if (rc != kOk) return rc;
+  Fd source(raw);
+  struct stat st;
+  if (fstat(source.fd, &st) != 0) return FromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  const std::string dir = DirectoryOf(to);
+  struct stat dir_st;
+  if (stat(dir.c_str(), &dir_st) != 0) return Missing(to, errno);
+  if (!S_ISDIR(dir_st.st_mode)) return kPathNotFound;
+  if (!MayWrite(dir, dir_st, W_OK | X_OK)) return kAccessDenied;
+  return ReplaceWithCopy(source.fd, static_cast<uint64_t>(st.st_size), st.st_mode, nullptr, to, 0,
+                         nullptr, 0);
 }
 
 }  // namespace dos

@@ -28,4 +28,11 @@ uint16_t ReadProgramBlock(const std::string& host_path, const std::string& secti
 uint16_t WriteProgramBlock(const std::string& host_path, const std::string& section,
                            const void* block, size_t size);
 
+// Puts a copy of the program file from at to: written beside to under a
+// temporary name with from's mode, flushed, and renamed over whatever to
+// was, so to is never seen half written.  0, or the DOS code of the
+// failure (2/3 when from is missing, 5 when to's directory takes no new
+// file or from is not a plain file); on failure to is as it was.
+uint16_t CopyProgramFile(const std::string& from, const std::string& to);
+
 }  // namespace dos

@@ -147,4 +147,49 @@ TEST_F(ProgramBlockTest, ReadOnlyFileOrDirectoryIsRefusedBeforeAnyChange) {
   EXPECT_EQ(Entries(), "prog ");
 }
 
+TEST_F(ProgramBlockTest, CopiesAProgramWholeAndReplacesTheTargetAtOnce) {
+  const std::string copy = dir_.path() + "/sub/copy";
+  fs::create_directory(dir_.path() + "/sub");
+  testboard::WriteBytes(copy, "an older program");
+  ASSERT_EQ(dos::CopyProgramFile(program_, copy), 0);
+  EXPECT_EQ(testboard::ReadBytes(copy), original_);
+  struct stat st;
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  unsigned char back[kBlockSize];
+  ASSERT_EQ(dos::ReadProgramBlock(copy, ".pbtestblk", back, kBlockSize), 0);
+  EXPECT_EQ(0, memcmp(back, TestBlock, kBlockSize));
+
+  // A link in the target's place is replaced, not followed.
+  const std::string link = dir_.path() + "/sub/link";
+  const std::string other = dir_.path() + "/other";
+  testboard::WriteBytes(other, "left alone");
+  fs::create_symlink(other, link);
+  ASSERT_EQ(dos::CopyProgramFile(program_, link), 0);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(testboard::ReadBytes(other), "left alone");
+
+  struct Case {
+    std::string from, to;
+    uint16_t code;
+  } cases[] = {
+      {dir_.path() + "/missing", dir_.path() + "/sub/x", dos::kFileNotFound},
+      {dir_.path() + "/nodir/missing", dir_.path() + "/sub/x", dos::kPathNotFound},
+      {dir_.path() + "/sub", dir_.path() + "/sub/x", dos::kAccessDenied},
+      {program_, dir_.path() + "/nodir/x", dos::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    EXPECT_EQ(dos::CopyProgramFile(c.from, c.to), c.code);
+    EXPECT_FALSE(fs::exists(c.to));
+  }
+  chmod((dir_.path() + "/sub").c_str(), 0555);
+  EXPECT_EQ(dos::CopyProgramFile(program_, copy), dos::kAccessDenied);
+  chmod((dir_.path() + "/sub").c_str(), 0755);
+  EXPECT_EQ(testboard::ReadBytes(copy), original_);
+  // No temporary file is left behind.
+  for (const auto& e : fs::directory_iterator(dir_.path() + "/sub"))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 }  // namespace

@@ -1,13 +1,23 @@
 // VL3CONF: the settings of a vl3 or getvl3 program file from the command
 // line, for a sysop who sets a board up from a script.  Every assignment
 // is checked before anything is written, and the write is the editor's.
+//
+// The packaged programs stay as installed; a board keeps configured
+// copies of its own (--setup), and an upgrade carries the old copies'
+// settings into the new programs (--copy-settings, --export/--import).
 #include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/program_block.h"
 #include "platform/std_output.h"
+#include "platform/system.h"
 #include "tools/conf_fields.h"
+#include "tools/conf_transfer.h"
 #include "tools/display_render.h"
 #include "tools/dos_error_text.h"
 
@@ -15,9 +25,19 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vl3conf FILE [Field=Value ...]\n"
+    "       vl3conf FILE --export\n"
+    "       vl3conf FILE --import FROM-FILE|-\n"
+    "       vl3conf --copy-settings FROM TO\n"
+    "       vl3conf --setup DIR [--force]\n"
     "Prints the settings of a vl3 or getvl3 program file, or sets them.\n"
     "Paths as the editor stores them, flags yes/no, OutputFormat 1..4,\n"
-    "colours 128..255 (decimal or $hex), AreaList=3,7,12 or +N / -N.\n";
+    "colours 128..255 (decimal or $hex), AreaList=3,7,12 or +N / -N.\n"
+    "--export prints every setting for --import; --copy-settings carries\n"
+    "them from one copy to another; --setup puts configured copies of the\n"
+    "installed vl3 and getvl3 into a board directory.\n";
+
+// The most an import reads: an export is a few kilobytes.
+constexpr std::streamsize kMaxImport = 1 << 20;
 
 // 100 is what the block search gives for a file without either block.
 std::string LoadErrorText(uint16_t code) {
@@ -29,19 +49,186 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-}  // namespace
+int Usage() {
+  con::WriteStandardError(kUsage);
+  return 2;
+}
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    con::WriteStandardError(kUsage);
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void Warn(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& w : warnings) text += "vl3conf: warning: " + w + "\n";
+  con::WriteStandardError(text);
+}
+
+// A vl3 and the getvl3 in its directory should report alike: getvl3 is
+// what the board runs at logon, and vl3 GETMAIL or a later hand-over
+// would report otherwise.
+void CheckPartner(const std::string& path, const tools::ProgramSettings& settings) {
+  const bool is_vl3 = settings.kind == tools::ProgramKind::kVl3;
+  const std::string partner = DirectoryOf(path) + (is_vl3 ? "/getvl3" : "/vl3");
+  tools::ProgramSettings other;
+  if (tools::LoadProgramSettings(partner, &other) != 0 || other.kind == settings.kind) return;
+  const std::string& vl3 = is_vl3 ? path : partner;
+  const std::string& getvl3 = is_vl3 ? partner : path;
+  const std::vector<std::string> names =
+      is_vl3 ? tools::ReporterDifferences(settings, other) : tools::ReporterDifferences(other, settings);
+  if (names.empty()) return;
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  Warn({tools::SafeText(vl3) + " and " + tools::SafeText(getvl3) +
+        " report differently: " + list + " (vl3conf --copy-settings " + tools::SafeText(vl3) +
+        " " + tools::SafeText(getvl3) + " makes getvl3 report as vl3 does)"});
+}
+
+int Save(const std::string& path, const tools::ProgramSettings& before,
+         const tools::ProgramSettings& after) {
+  if (!tools::SameSettings(after, before)) {
+    if (uint16_t rc = tools::SaveProgramSettings(path, after); rc != 0)
+      return Fail("cannot write " + tools::SafeText(path) + ": " + tools::DosErrorText(rc) +
+                  "; nothing written");
+  }
+  return 0;
+}
+
+// The listing lines of the settings that an import or a copy changed,
+// compared as exported, so a change only the export shows (letter case,
+// an area list's gaps) is listed too.
+std::string ChangedLines(const tools::ProgramSettings& before, const tools::ProgramSettings& after) {
+  const std::string was = tools::ExportSettings(before), now = tools::ExportSettings(after);
+  auto line_of = [](const std::string& text, const std::string& name) {
+    const size_t at = text.find("\n" + name + "=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+  };
+  std::string out;
+  for (const config::Setting* s : config::SettingsOf(after.kind)) {
+    const std::string name(s->name);
+    if (line_of(was, name) != line_of(now, name)) out += tools::DescribeField(after, name) + "\n";
+  }
+  return out;
+}
+
+int Import(const std::string& path, const std::string& source) {
+  tools::ProgramSettings settings;
+  if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
+    return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
+  std::string text;
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return Fail(tools::SafeText(source) + ": cannot be read");
+    text.resize(static_cast<size_t>(kMaxImport) + 1);
+    in.read(text.data(), kMaxImport + 1);
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (text.size() > static_cast<size_t>(kMaxImport))
+    return Fail(tools::SafeText(source) + ": too long for settings");
+  tools::ProgramSettings changed = settings;
+  std::vector<std::string> warnings;
+  std::string error;
+  if (!tools::ImportSettings(text, &changed, &warnings, &error))
+    return Fail((source == "-" ? std::string("standard input") : tools::SafeText(source)) + ": " +
+                error + "; nothing written");
+  Warn(warnings);
+  if (int rc = Save(path, settings, changed); rc != 0) return rc;
+  con::WriteStandardOutput(ChangedLines(settings, changed));
+  CheckPartner(path, changed);
+  return 0;
+}
+
+int CopySettings(const std::string& from_path, const std::string& to_path) {
+  tools::ProgramSettings from, to;
+  if (uint16_t rc = tools::LoadProgramSettings(from_path, &from); rc != 0)
+    return Fail(tools::SafeText(from_path) + ": " + LoadErrorText(rc));
+  if (uint16_t rc = tools::LoadProgramSettings(to_path, &to); rc != 0)
+    return Fail(tools::SafeText(to_path) + ": " + LoadErrorText(rc));
+  tools::ProgramSettings changed = to;
+  std::vector<std::string> warnings;
+  std::string error;
+  if (!tools::CopySettings(from, &changed, &warnings, &error))
+    return Fail(tools::SafeText(from_path) + " to " + tools::SafeText(to_path) + ": " + error +
+                "; nothing written");
+  Warn(warnings);
+  if (int rc = Save(to_path, to, changed); rc != 0) return rc;
+  con::WriteStandardOutput(ChangedLines(to, changed));
+  CheckPartner(to_path, changed);
+  return 0;
+}
+
+// A copy in the board directory may be replaced when it is missing or
+// still holds the settings that --setup gives it; anything else is a
+// sysop's configured copy (or no program of ours) and stays unless told.
+bool MayReplace(const std::string& target, const tools::ProgramSettings& fresh,
+                const tools::ProgramSettings& set_up, std::string* why) {
+  tools::ProgramSettings there;
+  const uint16_t rc = tools::LoadProgramSettings(target, &there);
+  if (rc == 2) return true;
+  if (rc != 0 || there.kind != fresh.kind) {
+    *why = tools::SafeText(target) + " is there and is not a " +
+           std::string(tools::ProgramName(fresh.kind)) + " program file";
+    return false;
+  }
+  if (tools::SameSettings(there, fresh) || tools::SameSettings(there, set_up)) return true;
+  *why = tools::SafeText(target) + " is a configured copy";
+  return false;
+}
+
+int Setup(const std::string& dir, bool force) {
+  tools::ProgramSettings probe;
+  if (tools::LoadProgramSettings(dir + "/.", &probe) == 3)
+    return Fail(tools::SafeText(dir) + ": no such directory");
+  // The installed programs are the ones beside this one.
+  const std::string home = DirectoryOf(dos::Arg(0));
+  struct Program {
+    std::string installed, target;
+    tools::ProgramSettings fresh, set_up;
+  } programs[2] = {{home + "/vl3", dir + "/vl3", {}, {}}, {home + "/getvl3", dir + "/getvl3", {}, {}}};
+  for (Program& p : programs) {
+    if (uint16_t rc = tools::LoadProgramSettings(p.installed, &p.fresh); rc != 0)
+      return Fail(tools::SafeText(p.installed) + ": " + LoadErrorText(rc));
+    p.set_up = p.fresh;
+  }
+  if (programs[0].fresh.kind != tools::ProgramKind::kVl3 ||
+      programs[1].fresh.kind != tools::ProgramKind::kGetvl3)
+    return Fail(tools::SafeText(home) + " does not hold vl3 and getvl3");
+  // getvl3 reports as vl3 does from the start, as after the editor's save.
+  std::vector<std::string> warnings;
+  std::string error;
+  tools::CopySettings(programs[0].fresh, &programs[1].set_up, &warnings, &error);
+
+  std::string refusals;
+  for (const Program& p : programs) {
+    std::string why;
+    if (!force && !MayReplace(p.target, p.fresh, p.set_up, &why))
+      refusals += "vl3conf: " + why + "; --force replaces it\n";
+  }
+  if (!refusals.empty()) {
+    con::WriteStandardError(refusals + "vl3conf: nothing copied\n");
     return 2;
   }
-  const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") {
-    con::WriteStandardOutput(kUsage);
-    return 0;
+  std::string out;
+  for (const Program& p : programs) {
+    if (uint16_t rc = dos::CopyProgramFile(p.installed, p.target); rc != 0)
+      return Fail("cannot copy " + tools::SafeText(p.installed) + " to " +
+                  tools::SafeText(p.target) + ": " + tools::DosErrorText(rc));
+    out += tools::SafeText(p.target) + ": a copy of " + tools::SafeText(p.installed) + "\n";
   }
-  const std::string path = argv[1];
+  if (uint16_t rc = tools::SaveProgramSettings(programs[1].target, programs[1].set_up); rc != 0)
+    return Fail("cannot write " + tools::SafeText(programs[1].target) + ": " +
+                tools::DosErrorText(rc));
+  out += tools::SafeText(programs[1].target) + ": reports as " + tools::SafeText(programs[0].target) +
+         " does\n";
+  con::WriteStandardOutput(out);
+  return 0;
+}
+
+int PrintOrAssign(const std::string& path, int argc, char** argv) {
   tools::ProgramSettings settings;
   if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
     return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
@@ -50,6 +237,7 @@ int main(int argc, char** argv) {
     std::string out;
     for (const std::string& line : tools::DescribeSettings(settings)) out += line + "\n";
     con::WriteStandardOutput(out);
+    CheckPartner(path, settings);
     return 0;
   }
 
@@ -71,13 +259,40 @@ int main(int argc, char** argv) {
     con::WriteStandardError(errors + "vl3conf: nothing written\n");
     return 2;
   }
-  if (!tools::SameSettings(changed, settings)) {
-    if (uint16_t rc = tools::SaveProgramSettings(path, changed); rc != 0)
-      return Fail("cannot write " + tools::SafeText(path) + ": " + tools::DosErrorText(rc) +
-                  "; nothing written");
-  }
+  if (int rc = Save(path, settings, changed); rc != 0) return rc;
   std::string out;
   for (const std::string& n : names) out += tools::DescribeField(changed, n) + "\n";
   con::WriteStandardOutput(out);
+  CheckPartner(path, changed);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h") {
+    con::WriteStandardOutput(kUsage);
+    return 0;
+  }
+  if (first == "--copy-settings") return argc == 4 ? CopySettings(argv[2], argv[3]) : Usage();
+  if (first == "--setup") {
+    if (argc == 3) return Setup(argv[2], false);
+    if (argc == 4 && std::string_view(argv[3]) == "--force") return Setup(argv[2], true);
+    return Usage();
+  }
+  if (!first.empty() && first[0] == '-') return Usage();
+  const std::string path = argv[1];
+  if (argc >= 3 && std::string_view(argv[2]) == "--export") {
+    if (argc != 3) return Usage();
+    tools::ProgramSettings settings;
+    if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
+      return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
+    con::WriteStandardOutput(tools::ExportSettings(settings));
+    return 0;
+  }
+  if (argc >= 3 && std::string_view(argv[2]) == "--import")
+    return argc == 4 ? Import(path, argv[3]) : Usage();
+  return PrintOrAssign(path, argc, argv);
 }

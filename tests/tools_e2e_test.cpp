@@ -262,6 +262,178 @@ TEST(Vl3ShowE2E, RendersPlainTextInAPipe) {
   EXPECT_EQ(RunProgram(BuiltProgram("vl3show"), {}, "").exit_code, 2);
 }
 
+// What a sysop does with a board's copies: set them up from the installed
+// programs, and carry settings between copies.
+class Vl3ConfCopiesE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"vl3", "getvl3", "vl3conf"}) testboard::CopyProgram(p, installed_.path());
+  }
+  testboard::RunResult InstalledConf(const std::vector<std::string>& args,
+                                     const std::string& input = {}) {
+    return RunProgram(installed_.path() + "/vl3conf", args, "", input);
+  }
+  config::ConfigBlock Vl3Block(const std::string& path) {
+    config::ConfigBlock b{};
+    EXPECT_EQ(dos::ReadProgramBlock(path, config::kConfigSection, &b, sizeof b), 0) << path;
+    return b;
+  }
+  config::CompanionConfig Getvl3Block(const std::string& path) {
+    config::CompanionConfig b{};
+    EXPECT_EQ(dos::ReadProgramBlock(path, config::kCompanionSection, &b, sizeof b), 0) << path;
+    return b;
+  }
+  testboard::TempDir installed_;
+  testboard::TempDir board_;
+};
+
+TEST_F(Vl3ConfCopiesE2E, SetupCopiesTheInstalledProgramsAndKeepsConfiguredCopies) {
+  const std::string vl3 = board_.path() + "/vl3", getvl3 = board_.path() + "/getvl3";
+  testboard::RunResult r = InstalledConf({"--setup", board_.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testboard::ReadBytes(vl3), testboard::ReadBytes(installed_.path() + "/vl3"));
+  EXPECT_EQ(::access(vl3.c_str(), X_OK), 0);
+  EXPECT_EQ(::access(getvl3.c_str(), X_OK), 0);
+  // getvl3 reports as vl3 does from the start: vl3's link file.
+  EXPECT_EQ(Getvl3Block(getvl3).LinkFile.Get(), Vl3Block(vl3).LinkFile.Get());
+  EXPECT_EQ(Conf({vl3}).err, "");
+
+  // Copies as set up are replaced again; a configured one is not.
+  EXPECT_EQ(InstalledConf({"--setup", board_.path()}).exit_code, 0);
+  ASSERT_EQ(Conf({getvl3, "ShowMsgText=yes"}).exit_code, 0);
+  const std::string configured = testboard::ReadBytes(getvl3);
+  r = InstalledConf({"--setup", board_.path()});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find(getvl3 + " is a configured copy; --force replaces it"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("nothing copied"), std::string::npos);
+  EXPECT_EQ(testboard::ReadBytes(getvl3), configured);
+  r = InstalledConf({"--setup", board_.path(), "--force"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Getvl3Block(getvl3).ShowMsgText, 0);
+
+  // Something else under the name is no copy to replace; neither is
+  // anything done for a directory that is not there.
+  testboard::WriteBytes(vl3, "notes\n");
+  r = InstalledConf({"--setup", board_.path()});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("is there and is not a vl3 program file"), std::string::npos) << r.err;
+  EXPECT_EQ(testboard::ReadBytes(vl3), "notes\n");
+  r = InstalledConf({"--setup", board_.path() + "/none"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("no such directory"), std::string::npos) << r.err;
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--setup"}, {"--setup", board_.path(), "--forc"},
+                                             {"--copy-settings", vl3}, {vl3, "--import"},
+                                             {vl3, "--export", "x"}, {"--bogus"}})
+    EXPECT_EQ(InstalledConf(bad).exit_code, 2) << bad.back();
+}
+
+TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
+  const std::string old_vl3 = testboard::CopyProgram("vl3", board_.path());
+  ASSERT_EQ(Conf({old_vl3, "OutputPath=C:\\BOARD\\" + std::string(50, 'O'), "MailFile=C:\\M",
+                  "PauseAfterDisplay=no", "CheckPrivilege=yes", "EnableToAll=yes",
+                  "OutputFormat=2", "NameColour=$CB", "AreaList=3,7,12", "AreaList=-7"})
+                .exit_code,
+            0);
+  // The export keeps what the editor's rules would not: the gap in the
+  // area list, a lower-case letter.
+  testboard::PatchBlock(old_vl3, config::kConfigSection, offsetof(config::ConfigBlock, UserFile),
+                        std::string("\x0C" "C:\\Opus\\user", 13));
+  const config::ConfigBlock want = Vl3Block(old_vl3);
+  testboard::RunResult exported = Conf({old_vl3, "--export"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\nUserFile=C:\\Opus\\user\nSystemPath=C:\\OPUS\n"), std::string::npos)
+      << exported.out;
+  EXPECT_NE(exported.out.find("\nAreaList=3,,12\n"), std::string::npos);
+  const std::string file = board_.path() + "/vl3.settings";
+  testboard::WriteBytes(file, exported.out);
+
+  testboard::TempDir fresh;
+  for (const std::string& source : {file, std::string("-")}) {
+    SCOPED_TRACE(source);
+    const std::string vl3 = testboard::CopyProgram("vl3", fresh.path());
+    const std::string pristine = testboard::ReadBytes(vl3);
+    testboard::RunResult r = RunProgram(BuiltProgram("vl3conf"), {vl3, "--import", source}, "",
+                                        source == "-" ? exported.out : "");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("NameColour = 203"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("TextColour"), std::string::npos) << r.out;  // unchanged, not listed
+    const config::ConfigBlock got = Vl3Block(vl3);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    ExpectOnlyBlockChanged(pristine, testboard::ReadBytes(vl3), vl3, config::kConfigSection,
+                           sizeof got);
+  }
+
+  // The upgrade: a new program file, the old settings.
+  testboard::TempDir upgraded;
+  const std::string new_vl3 = testboard::CopyProgram("vl3", upgraded.path());
+  const std::string new_getvl3 = testboard::CopyProgram("getvl3", upgraded.path());
+  testboard::RunResult r = Conf({"--copy-settings", old_vl3, new_vl3});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const config::ConfigBlock got = Vl3Block(new_vl3);
+  EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+
+  // vl3's reporter settings into getvl3, cut to 40 with a warning.
+  r = Conf({"--copy-settings", new_vl3, new_getvl3});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("vl3conf: warning: OutputPath has 59 characters; getvl3 keeps the first 40: "
+                       "C:\\BOARD\\" + std::string(31, 'O') + "\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("report differently"), std::string::npos) << r.err;
+  const config::CompanionConfig g = Getvl3Block(new_getvl3);
+  EXPECT_EQ(g.OutputPath.Get(), "C:\\BOARD\\" + std::string(31, 'O'));
+  EXPECT_EQ(g.MailFile.Get(), "C:\\M");
+  EXPECT_EQ(g.OutputFormat, 2);
+  EXPECT_EQ(g.NameColour, 203);
+  EXPECT_EQ(g.PauseAfterDisplay, 0);
+  testboard::RunResult same_by_import = Conf({new_getvl3, "--import", file});
+  EXPECT_EQ(same_by_import.exit_code, 0) << same_by_import.err;
+  EXPECT_EQ(same_by_import.out, "");
+
+  // Never from getvl3 to vl3, by either way; the file stays as it was.
+  const std::string before = testboard::ReadBytes(new_vl3);
+  r = Conf({"--copy-settings", new_getvl3, new_vl3});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("getvl3's settings do not carry into vl3"), std::string::npos) << r.err;
+  r = RunProgram(BuiltProgram("vl3conf"), {new_vl3, "--import", "-"}, "",
+                 Conf({new_getvl3, "--export"}).out);
+  EXPECT_EQ(r.exit_code, 2);
+  r = RunProgram(BuiltProgram("vl3conf"), {new_vl3, "--import", "-"}, "",
+                 "ShowMsgText=yes\nOutputFormat=9\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("standard input: line 2: OutputFormat: 9 is outside 1..4; nothing written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Conf({new_vl3, "--import", board_.path() + "/none"}).exit_code, 2);
+  EXPECT_EQ(testboard::ReadBytes(new_vl3), before);
+}
+
+TEST_F(Vl3ConfCopiesE2E, SaysSoWhenVl3AndTheGetvl3BesideItReportDifferently) {
+  const std::string vl3 = testboard::CopyProgram("vl3", board_.path());
+  const std::string getvl3 = testboard::CopyProgram("getvl3", board_.path());
+  const std::string warning = "vl3conf: warning: " + vl3 + " and " + getvl3 + " report differently: ";
+  // Out of the box they link different files after the list.
+  EXPECT_NE(Conf({vl3}).err.find(warning + "LinkFile (vl3conf --copy-settings " + vl3 + " " +
+                                 getvl3 + " makes getvl3 report as vl3 does)\n"),
+            std::string::npos)
+      << Conf({vl3}).err;
+  ASSERT_EQ(Conf({"--copy-settings", vl3, getvl3}).exit_code, 0);
+  EXPECT_EQ(Conf({vl3}).err, "");
+  EXPECT_EQ(Conf({getvl3}).err, "");
+  // Any change on either side, by any way of setting, is noticed.
+  testboard::RunResult r = Conf({getvl3, "ShowMsgText=yes", "TextColour=200"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find(warning + "ShowMsgText, TextColour ("), std::string::npos) << r.err;
+  EXPECT_NE(Conf({vl3}).err.find(warning + "ShowMsgText, TextColour ("), std::string::npos);
+  // The indexer's settings are vl3's own.
+  ASSERT_EQ(Conf({"--copy-settings", vl3, getvl3}).exit_code, 0);
+  r = Conf({vl3, "CheckPrivilege=yes", "UserFile=C:\\ELSE\\USER"});
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 
 namespace {
