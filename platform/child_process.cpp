@@ -1,0 +1,117 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "platform/dos_error.h"
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+ChildEnd EndFromStatus(pid_t pid, int status) {
+  ChildEnd e;
+  e.child = static_cast<int>(pid);
+  if (WIFSIGNALED(status)) {
+    e.signal = WTERMSIG(status);
+    e.exit_code = 128 + e.signal;
+  } else {
+    e.exit_code = WEXITSTATUS(status);
+  }
+  return e;
+}
+
+}  // namespace
+
+uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                    bool keep_output, int* child) {
+  if (!IsRunnableProgram(program)) return kFileNotFound;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (keep_output)
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The caller may hold signals blocked for its own wait; the child starts
+  // with the default mask and dispositions, in a group of its own.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE, SIGQUIT}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                      POSIX_SPAWN_SETPGROUP);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return FromErrno(rc);
+  *child = static_cast<int>(pid);
+  return kOk;
+}
+
+void ReapEndedChildren(std::vector<ChildEnd>* ended) {
+  for (;;) {
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid <= 0) return;
+    ended->push_back(EndFromStatus(pid, status));
+  }
+}
+
+ChildEnd WaitForChild(int child) {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(static_cast<pid_t>(child), &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (pid < 0) {
+    ChildEnd e;
+    e.child = child;
+    e.exit_code = -1;
+    return e;
+  }
+  return EndFromStatus(pid, status);
+}
+
+bool IsRunnableProgram(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(host_path.c_str(), X_OK) == 0;
+}
+
+std::string CurrentHostDirectory() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+std::string OwnProgramDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string self(buf, static_cast<size_t>(n));
+  size_t slash = self.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : self.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace dos

@@ -1,0 +1,41 @@
+// Programs run beside the caller: started without waiting, reaped when
+// they end.  A child gets no terminal input (standard input is the null
+// device) and runs in a process group of its own, so a Ctrl-C typed at
+// the caller's terminal stops the caller only, which then waits for the
+// child to finish its work.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+struct ChildEnd {
+  int child = 0;       // the id StartChild gave
+  int exit_code = 0;   // valid when signal == 0
+  int signal = 0;      // the signal that ended it, or 0
+};
+
+// Starts program (a host path, run directly, no shell) with args in the
+// current directory.  Its standard output goes to the null device unless
+// keep_output, then to the caller's standard error.  Returns 0 and the
+// child's id, or a DOS code (2 when the program cannot be run).
+uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                    bool keep_output, int* child);
+
+// The children that have ended, without waiting.
+void ReapEndedChildren(std::vector<ChildEnd>* ended);
+
+// Waits for one child to end.
+ChildEnd WaitForChild(int child);
+
+// True when path names a file this process may run.
+bool IsRunnableProgram(const std::string& host_path);
+
+// The host path of the current directory, or empty.
+std::string CurrentHostDirectory();
+
+// The directory of the running program file.
+std::string OwnProgramDirectory();
+
+}  // namespace dos
