@@ -1,0 +1,42 @@
+// VL3WATCH: runs the mail programs for a board that cannot start them
+// itself, such as one inside a DOS emulator.  Started in the board's
+// start directory, with the same drive mapping as the other programs.
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/std_output.h"
+#include "watch/options.h"
+#include "watch/system_host.h"
+#include "watch/log_text.h"
+#include "watch/watcher.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  watch::Options options;
+  std::string error;
+  if (!watch::ParseOptions(args, &options, &error)) {
+    con::WriteStandardError("vl3watch: " + watch::Printable(error) + "\n" + watch::kUsage);
+    return watch::kExitBadSetUp;
+  }
+  if (options.help) {
+    con::WriteStandardOutput(watch::kUsage);
+    return 0;
+  }
+  if (options.version) {
+    con::WriteStandardOutput(watch::kVersion);
+    return 0;
+  }
+  watch::SystemHost host(options.verbose);
+  if (!host.Open(&error)) {
+    con::WriteStandardError("vl3watch: " + error + "\n");
+    return watch::kExitBadSetUp;
+  }
+  const std::string start_dir = dos::CurrentHostDirectory();
+  if (start_dir.empty()) {
+    con::WriteStandardError("vl3watch: cannot tell the current directory\n");
+    return watch::kExitBadSetUp;
+  }
+  watch::Watcher watcher(&host, options, start_dir);
+  return watcher.Run();
+}

@@ -1,0 +1,12 @@
+// Text that reaches the sysop's terminal: paths and names come from
+// settings, directories and the command line, so control bytes are shown
+// as ^X and never sent as they are.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace watch {
+
+std::string Printable(std::string_view text);
+
+}  // namespace watch

@@ -1,0 +1,387 @@
+#include "watch/watcher.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/child_process.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "watch/board_names.h"
+#include "watch/log_text.h"
+
+namespace watch {
+
+namespace {
+
+std::string LineName(const Job& job) {
+  return job.kind == JobKind::kCompile ? std::string("-") : std::string(1, job.line);
+}
+
+std::string DriveMessage(const std::string& dos_path) {
+  char drive = dos_path.empty() ? '?' : dos_path[0];
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  return "vl3watch: " + Printable(dos_path) + ": drive " + std::string(1, drive) +
+         ": is not mapped (set VL3_DRIVE_" + std::string(1, drive) +
+         " to the directory the emulator mounts as " + std::string(1, drive) + ":)";
+}
+
+// Where a DOS path names a drive that has no mapping, the message; else
+// empty.
+std::string UnmappedDrive(const std::string& dos_path) {
+  std::string host;
+  return dos::ResolvePath(dos_path, &host) == dos::kBadDrive ? DriveMessage(dos_path)
+                                                               : std::string();
+}
+
+}  // namespace
+
+Watcher::Watcher(Host* host, Options options, std::string start_dir)
+    : host_(host),
+      options_(std::move(options)),
+      start_dir_(std::move(start_dir)),
+      scheduler_(options_.settle_ms),
+      retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)) {}
+
+void Watcher::Log(const std::string& text) { host_->Log(host_->TimeOfDay() + " " + text); }
+
+bool Watcher::FindPrograms() {
+  // As the board would find them: the copies in its start directory
+  // (under their DOS names in any case, or the Linux names), else the
+  // ones installed beside vl3watch.
+  auto find = [&](const std::string& given, const char* dos_name, const char* name) {
+    if (!given.empty()) return given;
+    dos::SearchRec rec;
+    if (dos::FindFirstEntry(dos_name, 0, &rec) == 0) return start_dir_ + "/" + rec.name;
+    if (dos::FindFirstEntry(name, 0, &rec) == 0) return start_dir_ + "/" + rec.name;
+    return dos::OwnProgramDirectory() + "/" + name;
+  };
+  vl3_ = find(options_.vl3, "Vl3.exe", "vl3");
+  getvl3_ = find(options_.getvl3, "Getvl3.exe", "getvl3");
+  for (const std::string* p : {&vl3_, &getvl3_}) {
+    if (!dos::IsRunnableProgram(*p)) {
+      host_->Log("vl3watch: program not found: " + Printable(*p));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Watcher::LoadBoard(bool fatal) {
+  BoardLayout layout;
+  uint16_t rc = LoadBoardLayout(vl3_, &layout);
+  if (rc != 0) {
+    host_->Log("vl3watch: " + Printable(vl3_) +
+               (rc == 100 ? std::string(": not a vl3 program file (it carries no vl3 settings)")
+                          : ": cannot read its settings (DOS error " + std::to_string(rc) + ")"));
+    return false;
+  }
+  for (const std::string* p : {&layout.user_file, &layout.system_path, &layout.output_path}) {
+    if (std::string m = UnmappedDrive(*p); !m.empty()) {
+      host_->Log(m);
+      return false;
+    }
+  }
+  AreaTable areas;
+  rc = ReadAreaTable(layout, &areas);
+  if (rc != 0)
+    Log("warning: cannot list the area files in " + Printable(layout.system_path) + " (DOS error " +
+        std::to_string(rc) + ")");
+  std::vector<AreaSlot> scanned = ScannedAreas(layout, areas);
+  for (const AreaSlot& a : scanned) {
+    if (std::string m = UnmappedDrive(a.msg_path); !m.empty()) {
+      host_->Log(m + " (area " + std::to_string(a.number) + ")");
+      return false;
+    }
+  }
+  std::vector<UserKey> users;
+  rc = ReadUserKeys(layout, &users);
+  if (rc != 0)
+    Log("warning: cannot read the user file " + Printable(layout.user_file) + " (DOS error " +
+        std::to_string(rc) + ")");
+
+  BoardLayout old = layout_;
+  layout_ = layout;
+  if (!WatchPlaces(PlacesFor(scanned), fatal)) {
+    layout_ = old;
+    return false;
+  }
+  areas_ = areas;
+  users_ = users;
+  return true;
+}
+
+std::vector<Watcher::Place> Watcher::PlacesFor(const std::vector<AreaSlot>& areas) const {
+  std::vector<Place> places;
+  Place start;
+  start.start = true;
+  places.push_back(start);
+  Place users;
+  users.dos_path = DosDirectoryOf(layout_.user_file);
+  users.user_file = DosNameOf(layout_.user_file);
+  places.push_back(users);
+  Place system;
+  system.dos_path = layout_.system_path;
+  system.areas_files = true;
+  places.push_back(system);
+  for (const AreaSlot& a : areas) {
+    Place p;
+    p.dos_path = a.msg_path;
+    p.area = a.number;
+    places.push_back(p);
+  }
+  // A place already known keeps what was said about it.
+  for (Place& p : places)
+    for (const Place& q : places_)
+      if (q.dos_path == p.dos_path && q.start == p.start && q.area == p.area)
+        p.reported_gone = q.reported_gone;
+  return places;
+}
+
+std::string Watcher::DescribePlace(const Place& p) const {
+  std::string where = p.start ? start_dir_ : p.dos_path;
+  if (p.area != 0) return "area " + std::to_string(p.area) + " directory " + Printable(where);
+  if (p.start) return "start directory " + Printable(where);
+  if (!p.user_file.empty()) return "user file directory " + Printable(where);
+  return "area file directory " + Printable(where);
+}
+
+bool Watcher::WatchOne(Place* p, bool fatal) {
+  std::string host = start_dir_;
+  if (!p->start) {
+    uint16_t rc = dos::ResolvePath(p->dos_path, &host);
+    if (rc == dos::kBadDrive) {
+      host_->Log(DriveMessage(p->dos_path));
+      return !fatal;
+    }
+    if (rc != 0) host.clear();
+  }
+  int id = -1;
+  dos::WatchStatus status = host.empty() ? dos::WatchStatus::kMissing : host_->Watch(host, &id);
+  p->watch = -1;
+  switch (status) {
+    case dos::WatchStatus::kOk:
+      p->watch = id;
+      p->host_path = host;
+      if (p->reported_gone) Log(DescribePlace(*p) + " is back");
+      p->reported_gone = false;
+      return true;
+    case dos::WatchStatus::kMissing:
+      if (!p->reported_gone) Log("warning: " + DescribePlace(*p) + " is missing; watching for it");
+      break;
+    case dos::WatchStatus::kWatchLimit:
+    case dos::WatchStatus::kInstanceLimit: {
+      const char* sysctl = status == dos::WatchStatus::kWatchLimit
+                               ? "fs.inotify.max_user_watches"
+                               : "fs.inotify.max_user_instances";
+      std::string m = "cannot watch " + DescribePlace(*p) +
+                      ": the system's limit of inotify watches is reached; raise " + sysctl +
+                      " (sysctl -w " + sysctl + "=524288)";
+      if (fatal) {
+        host_->Log("vl3watch: " + m);
+        return false;
+      }
+      if (!p->reported_gone) Log("warning: " + m);
+      break;
+    }
+    case dos::WatchStatus::kDenied:
+      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p) + ": permission denied");
+      break;
+    case dos::WatchStatus::kFailed:
+      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p));
+      break;
+  }
+  p->reported_gone = true;
+  return true;
+}
+
+bool Watcher::WatchPlaces(std::vector<Place> places, bool fatal) {
+  for (Place& p : places)
+    if (!WatchOne(&p, fatal)) {
+      for (const Place& q : places)
+        if (q.watch >= 0 && std::none_of(places_.begin(), places_.end(),
+                                         [&](const Place& o) { return o.watch == q.watch; }))
+          host_->Unwatch(q.watch);
+      return false;
+    }
+  // A directory no longer of interest stops being watched; one that still
+  // is kept its watch (the kernel gives one watch per directory).
+  std::set<int> kept;
+  for (const Place& p : places)
+    if (p.watch >= 0) kept.insert(p.watch);
+  for (const Place& old : places_)
+    if (old.watch >= 0 && kept.count(old.watch) == 0) {
+      host_->Unwatch(old.watch);
+      kept.insert(old.watch);  // once
+    }
+  places_ = std::move(places);
+  bool missing = std::any_of(places_.begin(), places_.end(), [](const Place& p) { return p.watch < 0; });
+  next_retry_ = missing ? host_->NowMs() + retry_ms_ : -1;
+  return true;
+}
+
+void Watcher::RetryMissing() {
+  const int64_t now = host_->NowMs();
+  bool missing = false;
+  for (Place& p : places_) {
+    if (p.watch >= 0) continue;
+    WatchOne(&p, false);
+    if (p.watch < 0) {
+      missing = true;
+      continue;
+    }
+    // What happened while it was away is not known: look again.
+    if (p.start) dos::ChangeDir(start_dir_);
+    if (p.area != 0) scheduler_.MessagesChanged(now);
+    if (!p.user_file.empty() || p.areas_files) scheduler_.BoardTouched(now);
+  }
+  next_retry_ = missing ? now + retry_ms_ : -1;
+}
+
+bool Watcher::BoardChanged() {
+  bool changed = false;
+  std::vector<UserKey> users;
+  if (ReadUserKeys(layout_, &users) == 0 && users != users_) {
+    Log("the board's users changed");
+    users_ = std::move(users);
+    changed = true;
+  }
+  AreaTable areas;
+  if (ReadAreaTable(layout_, &areas) == 0 && !(areas == areas_)) {
+    Log("the board's areas changed");
+    areas_ = std::move(areas);
+    WatchPlaces(PlacesFor(ScannedAreas(layout_, areas_)), false);
+    changed = true;
+  }
+  return changed;
+}
+
+void Watcher::HandleEvent(const dos::DirEvent& ev) {
+  const int64_t now = host_->NowMs();
+  if (ev.kind == dos::DirEvent::kOverflow) {
+    scheduler_.MessagesChanged(now);
+    scheduler_.BoardTouched(now);
+    return;
+  }
+  bool gone = false;
+  for (Place& p : places_) {
+    if (p.watch < 0 || p.watch != ev.watch) continue;
+    if (ev.kind == dos::DirEvent::kDirectoryGone) {
+      gone = true;
+      p.watch = -1;
+      p.reported_gone = true;
+      Log("warning: " + DescribePlace(p) + " is gone; watching for it to return");
+      continue;
+    }
+    const bool whole = ev.kind != dos::DirEvent::kCreated;
+    if (p.start && ev.kind == dos::DirEvent::kWritten)
+      if (auto line = LineOfLastCallerFile(ev.name)) scheduler_.LastCallerWritten(*line, now);
+    if (whole && !p.user_file.empty() && SameDosName(ev.name, p.user_file))
+      scheduler_.BoardTouched(now);
+    if (whole && p.areas_files && IsAreaFileName(ev.name)) scheduler_.BoardTouched(now);
+    if (p.area != 0 && IsMessageFileName(ev.name)) scheduler_.MessagesChanged(now);
+  }
+  if (gone) {
+    host_->Unwatch(ev.watch);
+    if (next_retry_ < 0) next_retry_ = now + retry_ms_;
+  }
+}
+
+void Watcher::StartJob(const Job& job) {
+  std::vector<std::string> args;
+  std::string what;
+  const std::string line(1, job.line);
+  const std::string* program = &vl3_;
+  switch (job.kind) {
+    case JobKind::kReport:
+      program = &getvl3_;
+      what = "getvl3";
+      // The default line is the program's own default: no task word.
+      if (job.line != 'R') args.push_back(line);
+      break;
+    case JobKind::kUpdate:
+      what = "vl3 UPDATE";
+      args.push_back("UPDATE");
+      if (job.line != 'R') args.push_back(line);
+      break;
+    case JobKind::kCompile:
+      what = "vl3 COMPILE";
+      args.push_back("COMPILE");
+      break;
+  }
+  if (args.size() > (job.kind == JobKind::kReport ? 0u : 1u)) what += " " + line;
+  int child = 0;
+  const int64_t now = host_->NowMs();
+  if (uint16_t rc = host_->Start(*program, args, &child); rc != 0) {
+    Log("line " + LineName(job) + ": " + what + ": cannot start " + Printable(*program) +
+        " (DOS error " + std::to_string(rc) + ")");
+    scheduler_.JobEnded(job);
+    return;
+  }
+  running_[child] = Running{job, what, now};
+  if (options_.verbose) Log("line " + LineName(job) + ": " + what + ": started");
+}
+
+void Watcher::JobEnded(const dos::ChildEnd& end) {
+  auto it = running_.find(end.child);
+  if (it == running_.end()) return;
+  const Running r = it->second;
+  running_.erase(it);
+  const int64_t ms = host_->NowMs() - r.started_ms;
+  std::string outcome = end.signal != 0 ? "killed by signal " + std::to_string(end.signal)
+                                        : "exit " + std::to_string(end.exit_code);
+  Log("line " + LineName(r.job) + ": " + r.what + ": " + outcome + ", " + std::to_string(ms) +
+      " ms");
+  scheduler_.JobEnded(r.job);
+}
+
+void Watcher::WarnIfNoLastCaller() {
+  dos::SearchRec rec;
+  for (uint16_t more = dos::FindFirstEntry("LASTUSE?.BBS", 0, &rec); more == 0;
+       more = dos::FindNextEntry(&rec))
+    if (LineOfLastCallerFile(rec.name)) return;
+  Log("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in " + Printable(start_dir_) +
+      "; is this the board's start directory?  Watching for one");
+}
+
+int Watcher::Run() {
+  if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
+  WarnIfNoLastCaller();
+  const bool compile_first = !IndexFilesPresent(layout_);
+  if (compile_first) Log("no index files in " + Printable(layout_.output_path) + ": COMPILE first");
+  if (options_.verbose) {
+    std::string lines;
+    for (char c : options_.lines) lines += (lines.empty() ? "" : ",") + std::string(1, c);
+    Log("watching " + std::to_string(places_.size()) + " places for " + Printable(start_dir_) +
+        " (lines " + lines + "), vl3 " + Printable(vl3_) + ", getvl3 " + Printable(getvl3_));
+  }
+  scheduler_.Start(options_.lines, compile_first);
+
+  for (;;) {
+    int64_t now = host_->NowMs();
+    if (next_retry_ >= 0 && now >= next_retry_ && !scheduler_.Stopping()) RetryMissing();
+    for (const Job& job : scheduler_.Due(now, [this] { return BoardChanged(); })) StartJob(job);
+    if (scheduler_.Finished()) break;
+    int64_t wait = scheduler_.WaitMs(now);
+    if (next_retry_ >= 0 && !scheduler_.Stopping()) {
+      int64_t r = std::max<int64_t>(0, next_retry_ - now);
+      wait = wait < 0 ? r : std::min(wait, r);
+    }
+    HostReports reports = host_->Wait(wait);
+    for (const dos::DirEvent& ev : reports.events) HandleEvent(ev);
+    for (const dos::ChildEnd& end : reports.ended) JobEnded(end);
+    if (reports.reload && !scheduler_.Stopping()) {
+      Log("re-reading the settings and the areas");
+      LoadBoard(false);
+    }
+    if (reports.stop && !scheduler_.Stopping()) {
+      std::string waiting;
+      for (const auto& [child, r] : running_) waiting += (waiting.empty() ? "" : ", ") + r.what;
+      Log(waiting.empty() ? std::string("stopping") : "stopping after " + waiting + " ends");
+      scheduler_.Stop();
+    }
+  }
+  return kExitDone;
+}
+
+}  // namespace watch

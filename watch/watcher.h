@@ -1,0 +1,84 @@
+// vl3watch: the bridge between a board that cannot start Linux programs
+// (it runs inside a DOS emulator) and the mail programs.  It watches the
+// board's directories and runs getvl3, vl3 UPDATE and vl3 COMPILE as the
+// scheduler says, one line on standard error per run.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "watch/board_layout.h"
+#include "watch/host.h"
+#include "watch/options.h"
+#include "watch/scheduler.h"
+
+namespace watch {
+
+// The ends of a watcher run.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitBadSetUp = 2;
+
+class Watcher {
+ public:
+  // start_dir: the host path of the current directory (the board's start
+  // directory), shown in messages.
+  Watcher(Host* host, Options options, std::string start_dir);
+
+  // Until SIGTERM or SIGINT (then 0, once running programs ended), or 2
+  // when the board cannot be watched as set up.
+  int Run();
+
+ private:
+  struct Running {
+    Job job;
+    std::string what;  // "getvl3 1", "vl3 UPDATE 1"
+    int64_t started_ms = 0;
+  };
+  // One watched directory and what it holds for the board.  Two of them
+  // naming one directory share its watch.
+  struct Place {
+    std::string dos_path;  // as the settings give it; empty: start dir
+    std::string host_path;
+    int watch = -1;        // -1 while not watched
+    bool start = false;    // the last-caller files
+    bool areas_files = false;
+    std::string user_file;  // the user file's name, when it lies here
+    int area = 0;           // an area's message directory
+    bool reported_gone = false;
+  };
+
+  bool FindPrograms();
+  // Reads the settings, the area files and the users; false (message
+  // given) when they cannot be used.  fatal: at start, an unusable
+  // setting ends the run.
+  bool LoadBoard(bool fatal);
+  std::vector<Place> PlacesFor(const std::vector<AreaSlot>& areas) const;
+  // Watches every place; false after a message when watching is refused
+  // for a reason that will not pass (the kernel's limits).
+  bool WatchPlaces(std::vector<Place> places, bool fatal);
+  bool WatchOne(Place* p, bool fatal);
+  void RetryMissing();
+  bool BoardChanged();
+  void HandleEvent(const dos::DirEvent& ev);
+  void StartJob(const Job& job);
+  void JobEnded(const dos::ChildEnd& end);
+  void WarnIfNoLastCaller();
+  void Log(const std::string& text);
+  std::string DescribePlace(const Place& p) const;
+
+  Host* host_;
+  Options options_;
+  std::string start_dir_;
+  Scheduler scheduler_;
+  std::string vl3_, getvl3_;
+  BoardLayout layout_;
+  AreaTable areas_;
+  std::vector<UserKey> users_;
+  std::vector<Place> places_;
+  std::map<int, Running> running_;
+  int64_t retry_ms_;
+  int64_t next_retry_ = -1;
+  bool limit_reported_ = false;
+};
+
+}  // namespace watch
