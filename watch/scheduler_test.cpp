@@ -1,0 +1,169 @@
+#include "watch/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace watch {
+namespace {
+
+constexpr int64_t kSettle = 2000;
+
+Job Report(char line) { return Job{JobKind::kReport, line}; }
+Job Update(char line) { return Job{JobKind::kUpdate, line}; }
+Job Compile() { return Job{JobKind::kCompile, 'R'}; }
+
+std::string Show(const std::vector<Job>& jobs) {
+  std::string s;
+  for (const Job& j : jobs) {
+    s += j.kind == JobKind::kReport ? "report " : j.kind == JobKind::kUpdate ? "update " : "compile ";
+    s += j.line;
+    s += ';';
+  }
+  return s;
+}
+
+std::vector<Job> DueUnchanged(Scheduler& s, int64_t now) {
+  return s.Due(now, [] { return false; });
+}
+
+TEST(SchedulerStart, ReportsEveryLineAtOnceOrAfterTheFirstCompile) {
+  Scheduler plain(kSettle);
+  plain.Start({'R', '1', '2'}, false);
+  EXPECT_EQ(plain.WaitMs(0), 0);
+  EXPECT_EQ(Show(DueUnchanged(plain, 0)), "report R;report 1;report 2;");
+
+  // Without index files a report could only say the data are missing.
+  Scheduler fresh(kSettle);
+  fresh.Start({'R', '1'}, true);
+  EXPECT_EQ(Show(DueUnchanged(fresh, 0)), "compile R;");
+  EXPECT_TRUE(DueUnchanged(fresh, 5000).empty());
+  fresh.JobEnded(Compile());
+  EXPECT_EQ(Show(DueUnchanged(fresh, 5000)), "report R;report 1;");
+}
+
+TEST(SchedulerLogon, AReportIsNeverHeldBackAndARewriteDuringItRunsOnceMore) {
+  Scheduler s(kSettle);
+  s.Start({}, false);
+  s.MessagesChanged(0);
+  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update R;");
+  // An index run is busy: the caller's report starts all the same.
+  s.LastCallerWritten('1', kSettle + 1);
+  EXPECT_EQ(Show(DueUnchanged(s, kSettle + 1)), "report 1;");
+  // Written three times while its report runs: one more report, after it.
+  for (int i = 0; i < 3; ++i) {
+    s.LastCallerWritten('1', kSettle + 2 + i);
+    EXPECT_TRUE(DueUnchanged(s, kSettle + 2 + i).empty());
+  }
+  s.LastCallerWritten('2', kSettle + 9);
+  EXPECT_EQ(Show(DueUnchanged(s, kSettle + 9)), "report 2;");
+  s.JobEnded(Report('1'));
+  EXPECT_EQ(Show(DueUnchanged(s, kSettle + 10)), "report 1;");
+  s.JobEnded(Report('1'));
+  EXPECT_TRUE(DueUnchanged(s, kSettle + 11).empty());
+}
+
+TEST(SchedulerMessages, UpdateWaitsForQuietAndTakesTheLineThatLoggedOnLast) {
+  Scheduler s(kSettle);
+  s.Start({}, false);
+  EXPECT_EQ(s.WaitMs(0), -1);
+  s.MessagesChanged(100);
+  s.MessagesChanged(1500);  // still busy: the quiet time starts again
+  EXPECT_EQ(s.WaitMs(1500), kSettle);
+  EXPECT_TRUE(DueUnchanged(s, 100 + kSettle).empty());
+  s.LastCallerWritten('2', 1600);
+  s.LastCallerWritten('1', 1700);
+  EXPECT_EQ(Show(DueUnchanged(s, 1700)), "report 2;report 1;");
+  EXPECT_EQ(Show(DueUnchanged(s, 1500 + kSettle)), "update 1;");
+  EXPECT_TRUE(DueUnchanged(s, 99999).empty());
+}
+
+// Message files arriving at every tick for a while, UPDATE taking a
+// given time: however the burst and the runs overlap, two UPDATEs at most
+// (one during the burst's pauses would be a third).
+TEST(SchedulerMessages, ABurstGivesAtMostTwoUpdates) {
+  struct Case {
+    int64_t burst_ms, gap_ms, update_ms, settle_ms;
+  };
+  const Case cases[] = {
+      {1000, 1, 50, 2000},   // 1,000 messages in a second, fast UPDATE
+      {1000, 1, 5000, 2000}, // UPDATE slower than the burst
+      {10000, 10, 300, 200}, // steady trickle with gaps shorter than the settle time
+  };
+  for (const Case& c : cases) {
+    Scheduler s(c.settle_ms);
+    s.Start({}, false);
+    int updates = 0;
+    int64_t update_ends = -1;
+    for (int64_t t = 0; t < c.burst_ms + 60000; ++t) {
+      if (t < c.burst_ms && t % c.gap_ms == 0) s.MessagesChanged(t);
+      if (t == update_ends) {
+        s.JobEnded(Update('R'));
+        update_ends = -1;
+      }
+      for (const Job& j : DueUnchanged(s, t)) {
+        ASSERT_EQ(j.kind, JobKind::kUpdate);
+        ASSERT_EQ(update_ends, -1) << "two vl3 runs at once";
+        ++updates;
+        update_ends = t + c.update_ms;
+      }
+    }
+    EXPECT_GE(updates, 1) << c.burst_ms << "/" << c.update_ms;
+    EXPECT_LE(updates, 2) << c.burst_ms << "/" << c.update_ms;
+  }
+}
+
+TEST(SchedulerBoard, ATouchedBoardCompilesOnlyWhenItChanged) {
+  // The board rewrites the caller's record at every call: checked after
+  // the settle time, unchanged, no COMPILE; an UPDATE still due runs.
+  Scheduler same(kSettle);
+  same.Start({}, false);
+  same.MessagesChanged(0);
+  same.BoardTouched(10);
+  int asked = 0;
+  EXPECT_TRUE(same.Due(kSettle, [&] { return ++asked, false; }).empty());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(Show(same.Due(kSettle + 10, [&] { return ++asked, false; })), "update R;");
+  EXPECT_EQ(asked, 1);
+
+  // Changed: one COMPILE stands for the UPDATE too.
+  Scheduler changed(kSettle);
+  changed.Start({}, false);
+  changed.MessagesChanged(0);
+  changed.BoardTouched(10);
+  EXPECT_EQ(Show(changed.Due(kSettle + 10, [] { return true; })), "compile R;");
+  changed.JobEnded(Compile());
+  EXPECT_TRUE(DueUnchanged(changed, 99999).empty());
+}
+
+TEST(SchedulerBoard, NeverTwoIndexRunsAtOnce) {
+  Scheduler s(kSettle);
+  s.Start({}, false);
+  s.MessagesChanged(0);
+  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update R;");
+  EXPECT_TRUE(s.Vl3Running());
+  s.BoardTouched(kSettle);
+  s.MessagesChanged(kSettle);
+  EXPECT_TRUE(s.Due(2 * kSettle, [] { return true; }).empty());
+  EXPECT_EQ(s.WaitMs(2 * kSettle), -1);  // only the UPDATE's end can help
+  s.JobEnded(Update('R'));
+  EXPECT_EQ(Show(DueUnchanged(s, 2 * kSettle)), "compile R;");
+  s.JobEnded(Compile());
+  EXPECT_TRUE(DueUnchanged(s, 3 * kSettle).empty());
+}
+
+TEST(SchedulerStop, NothingStartsOnceStoppingAndItEndsWithTheLastRun) {
+  Scheduler s(kSettle);
+  s.Start({'R'}, false);
+  ASSERT_EQ(Show(DueUnchanged(s, 0)), "report R;");
+  s.MessagesChanged(0);
+  s.Stop();
+  s.LastCallerWritten('1', 1);
+  EXPECT_TRUE(DueUnchanged(s, 99999).empty());
+  EXPECT_FALSE(s.Finished());
+  s.JobEnded(Report('R'));
+  EXPECT_TRUE(s.Finished());
+}
+
+}  // namespace
+}  // namespace watch
