@@ -1,0 +1,113 @@
+#include "tests/testlib/background.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace testboard {
+
+namespace {
+
+int64_t NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Pause() { poll(nullptr, 0, 5); }
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (cond()) return true;
+    if (NowMs() >= deadline) return false;
+    Pause();
+  }
+}
+
+BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& cwd,
+                                     const std::map<std::string, std::string>& env) {
+  const std::string err = dir_.path() + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& [k, v] : env) {
+      if (v.empty())
+        unsetenv(k.c_str());
+      else
+        setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    WaitForExit();
+  }
+}
+
+void BackgroundProgram::Signal(int sig) const {
+  if (pid_ > 0 && exit_code_ < 0) kill(pid_, sig);
+}
+
+int BackgroundProgram::WaitForExit(int timeout_ms) {
+  if (pid_ <= 0 || exit_code_ >= 0) return exit_code_;
+  WaitUntil(
+      [&] {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      timeout_ms);
+  return exit_code_;
+}
+
+bool BackgroundProgram::Running() { return pid_ > 0 && WaitForExit(0) < 0; }
+
+std::string BackgroundProgram::Err() const { return ReadBytes(dir_.path() + "/stderr"); }
+
+int BackgroundProgram::CountLines(const std::string& text) const {
+  std::istringstream in(Err());
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+bool BackgroundProgram::WaitForLines(const std::string& text, int count, int timeout_ms) const {
+  return WaitUntil([&] { return CountLines(text) >= count; }, timeout_ms);
+}
+
+std::vector<int> BackgroundProgram::Children() const {
+  std::vector<int> ids;
+  std::istringstream in(
+      ReadBytes("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children"));
+  for (int id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace testboard

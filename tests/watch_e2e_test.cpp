@@ -1,0 +1,252 @@
+// vl3watch on a small board: the board (here the test) writes its files
+// as it would inside a DOS emulator, and the watcher runs the programs.
+// Every wait has a deadline and looks for the outcome; none measures time.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "tests/testlib/background.h"
+#include "tests/testlib/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testboard::BackgroundProgram;
+using testboard::Board;
+using testboard::Message;
+using testboard::WaitUntil;
+
+// The visible text of a display file: colour commands left out.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == 0x16 && i + 2 < bytes.size() && bytes[i + 1] == 0x01) {
+      i += 2;
+      continue;
+    }
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class WatchE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x04}, {"Fred Bloggs", 0x04}});
+    board_.AddArea(1, "MSG/GENERAL");
+    board_.AddArea(2, "MSG/ECHO");
+    board_.WriteFile("OPUS/MISC/Ismail.BBS", "MAIL\r\n");
+    board_.WriteFile("OPUS/MISC/Nomail.BBS", "NOMAIL\r\n");
+    To("MSG/GENERAL", 1, "Jane Doe");
+    To("MSG/GENERAL", 2, "Fred Bloggs");
+    To("MSG/ECHO", 1, "Jane Doe");
+    board_.MakeDir("PROBE");
+    Configure(getvl3_);
+  }
+  void Configure(const std::string& getvl3) {
+    auto r = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                   {getvl3, "PauseAfterDisplay=no", "OutputFormat=1"}, "");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  void To(const char* dir, int number, const char* name) {
+    Message m;
+    m.to = name;
+    board_.AddMessage(dir, number, m);
+  }
+  int Run(const std::string& program, const std::vector<std::string>& args) {
+    return testboard::RunProgram(program, args, board_.Host("OPUS"), {},
+                                 {{"VL3_DRIVE_C", board_.root()}})
+        .exit_code;
+  }
+  // What the index says of a caller, read by a report of a line of its own
+  // (T) started from a directory the watcher does not look at.
+  std::string Probe(const char* caller) {
+    board_.WriteFile("PROBE/LASTUSET.BBS", testboard::UserRecord(caller, 0x0A));
+    testboard::RunProgram(getvl3_, {"T"}, board_.Host("PROBE"), {}, {{"VL3_DRIVE_C", board_.root()}});
+    return Visible(board_.ReadFile("OPUS/VlistT.bbs"));
+  }
+  bool ProbeUntil(const char* caller, const std::string& part) {
+    return WaitUntil([&] { return Has(Probe(caller), part); });
+  }
+  std::unique_ptr<BackgroundProgram> Watch(std::vector<std::string> args,
+                                           std::map<std::string, std::string> env = {}) {
+    env.emplace("VL3_DRIVE_C", board_.root());
+    return std::make_unique<BackgroundProgram>(testboard::BuiltProgram("vl3watch"), args,
+                                               board_.Host("OPUS"), env);
+  }
+  // SIGTERM, and the watcher's clean end.
+  void Stop(BackgroundProgram& w) {
+    w.Signal(SIGTERM);
+    EXPECT_EQ(w.WaitForExit(), 0) << w.Err();
+  }
+
+  Board board_;
+  std::string vl3_ = testboard::CopyProgram("vl3", board_.Host("OPUS"));
+  std::string getvl3_ = testboard::CopyProgram("getvl3", board_.Host("OPUS"));
+};
+
+TEST_F(WatchE2E, ReportsEveryLineAtStartThenEachCallerAtLogon) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('R', "Fred Bloggs");
+  // Line 1 has no caller yet: nothing to show there.
+  board_.WriteFile("OPUS/Vlist1.bbs", "an earlier caller's list");
+  auto w = Watch({"--lines", "R,1", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist1.bbs"), "");
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 2")) << w->Err();
+
+  // Jane logs on at line 1: her list, and line R keeps Fred's.
+  board_.SetLastUser('1', "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  const std::string list = Visible(board_.ReadFile("OPUS/Vlist1.bbs"));
+  EXPECT_TRUE(Has(list, "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1")) << list;
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 2"));
+  Stop(*w);
+  // The log line: time, line, what ran, exit code, milliseconds.
+  const std::string err = w->Err();
+  EXPECT_TRUE(Has(err, ":")) << err;
+  EXPECT_EQ(w->CountLines(" ms"), w->CountLines("exit "));
+}
+
+TEST_F(WatchE2E, WithoutIndexFilesItCompilesBeforeTheFirstReports) {
+  board_.SetLastUser('R', "Jane Doe");
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  const std::string err = w->Err();
+  EXPECT_LT(err.find("vl3 COMPILE: exit 0"), err.find("getvl3: exit 0")) << err;
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 1")) << err;
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--settle", "0.3"});
+  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  To("MSG/GENERAL", 3, "Fred Bloggs");
+  EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #1 - 2,3")) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 1) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, ABurstOfTossedMailGivesAtMostTwoUpdates) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--settle", "0.5"});
+  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  // A tosser writes 1,000 messages as fast as it can; the sysop reads
+  // each caller's list only when it is done.
+  for (int n = 3; n < 1003; ++n) To("MSG/ECHO", n, n % 2 ? "Jane Doe" : "Fred Bloggs");
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", ",1002")) << w->Err();
+  // One marker message after the burst: once it is in, every UPDATE the
+  // burst caused has run (there is never more than one at a time).
+  To("MSG/GENERAL", 3, "Sysop");
+  ASSERT_TRUE(ProbeUntil("Sysop", "Area #1 - 3")) << w->Err();
+  EXPECT_LE(w->CountLines("vl3 UPDATE: exit 0"), 3) << w->Err();
+  EXPECT_TRUE(Has(Probe("Jane Doe"), ",1001")) << Probe("Jane Doe");
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  To("MSG/GENERAL", 3, "New Caller");
+  auto w = Watch({"--settle", "0.3"});
+  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+
+  // At every call the board rewrites the caller's record (here its
+  // privilege byte) and a message changes: only UPDATE runs.
+  board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}});
+  To("MSG/GENERAL", 4, "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
+
+  // A new user: COMPILE finds the mail that waited for them.
+  board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  ASSERT_TRUE(w->WaitForLines("vl3 COMPILE: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(Probe("New Caller"), "Area #1 - 3"));
+
+  // A new area file: COMPILE again, and the new area is watched.
+  board_.AddArea(3, "MSG/NEWS");
+  ASSERT_TRUE(w->WaitForLines("vl3 COMPILE: exit 0", 2)) << w->Err();
+  To("MSG/NEWS", 1, "Fred Bloggs");
+  EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #3 - 1")) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
+  // Enough messages that COMPILE is caught running; it is held there
+  // while the watcher is told to stop.
+  for (int n = 3; n < 5003; ++n) To("MSG/ECHO", n, "Fred Bloggs");
+  auto w = Watch({"--settle", "0.2"});
+  int child = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    auto c = w->Children();
+    // Caught once it runs vl3 (before that it is still the watcher's copy).
+    if (c.empty() || !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"),
+                          "COMPILE"))
+      return false;
+    child = c.front();
+    kill(child, SIGSTOP);
+    return true;
+  }, 20000)) << w->Err();
+  w->Signal(SIGTERM);
+  EXPECT_TRUE(w->WaitForLines("stopping after vl3 COMPILE ends")) << w->Err();
+  EXPECT_TRUE(w->Running());
+  kill(child, SIGCONT);
+  EXPECT_EQ(w->WaitForExit(), 0) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "vl3 COMPILE: exit 0")) << w->Err();
+  EXPECT_EQ(w->CountLines("getvl3"), 0) << "nothing new starts once stopping";
+  EXPECT_TRUE(board_.Exists("OPUS/VL3_Data.BBS"));
+  EXPECT_TRUE(board_.Exists("OPUS/VL3_USER.BBS"));
+  EXPECT_FALSE(board_.Exists("OPUS/VL3_USER.$$$"));
+  EXPECT_TRUE(Has(Probe("Fred Bloggs"), ",5002"));
+}
+
+TEST_F(WatchE2E, BadSetUpsEndWithExitTwoAndThePath) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string message;
+  } cases[] = {
+      {{"--getvl3", "/nowhere/getvl3"}, {}, "program not found: /nowhere/getvl3"},
+      {{"--vl3", board_.root()}, {}, "program not found: " + board_.root()},
+      {{"--vl3", testboard::BuiltProgram("vl3show")}, {}, "carries no vl3 settings"},
+      {{}, {{"VL3_DRIVE_C", ""}}, "C:\\Opus\\USER.BBS: drive C: is not mapped (set VL3_DRIVE_C"},
+      {{"--settle"}, {}, "--settle needs"},
+  };
+  for (const auto& c : cases) {
+    auto w = Watch(c.args, c.env);
+    EXPECT_EQ(w->WaitForExit(), 2) << c.message;
+    EXPECT_TRUE(Has(w->Err(), c.message)) << w->Err();
+  }
+}
+
+TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A report program that fails: logged with its code, the watcher goes on.
+  const std::string failing = board_.Host("failing-getvl3");
+  board_.WriteFile("failing-getvl3", "#!/bin/sh\nexit 7\n");
+  fs::permissions(failing, fs::perms::owner_all);
+  auto w = Watch({"--settle", "0.2", "--getvl3", failing, "--lines", "2"});
+  ASSERT_TRUE(w->WaitForLines("no last-caller file")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7")) << w->Err();
+
+  // An area directory moved away and back: warned, watched again.
+  fs::rename(board_.Host("OPUS/MSG/ECHO"), board_.Host("OPUS/MSG/ECHO.OLD"));
+  ASSERT_TRUE(w->WaitForLines("area 2 directory C:\\OPUS\\MSG\\ECHO is gone")) << w->Err();
+  fs::rename(board_.Host("OPUS/MSG/ECHO.OLD"), board_.Host("OPUS/MSG/ECHO"));
+  ASSERT_TRUE(w->WaitForLines("area 2 directory C:\\OPUS\\MSG\\ECHO is back")) << w->Err();
+  To("MSG/ECHO", 2, "Fred Bloggs");
+  EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
+
+  board_.SetLastUser('2', "Jane Doe");
+  EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7", 2)) << w->Err();
+  Stop(*w);
+}
+
+}  // namespace
