@@ -56,7 +56,7 @@ uint16_t ReadAreaTable(const BoardLayout& layout, AreaTable* table) {
     indexer::OpusAreaRecord r;
     std::memset(&r, 0, sizeof r);
     size_t got = 0;
-    indexer::ReadUpTo(f, &r, sizeof r, &got);
+    f.Read(&r, sizeof r, &got);
     f.Close();
     const int number = indexer::AreaNumberFromName(rec.name);
     AreaSlot slot{number, indexer::AreaMsgPath(r), r.Privilege};
@@ -82,7 +82,7 @@ std::vector<AreaSlot> ScannedAreas(const BoardLayout& layout, const AreaTable& t
   return out;
 }
 
-uint16_t ReadUserKeys(const BoardLayout& layout, std::vector<UserKey>* keys) {
+uint16_t ReadUserNames(const BoardLayout& layout, std::vector<UserName>* keys) {
   dos::File f;
   uint16_t rc = f.OpenRead(layout.user_file);
   if (rc != 0) return rc;
@@ -91,12 +91,10 @@ uint16_t ReadUserKeys(const BoardLayout& layout, std::vector<UserKey>* keys) {
   while (keys->size() < kMaxUsers) {
     std::memset(&r, 0, sizeof r);
     size_t got = 0;
-    rc = indexer::ReadUpTo(f, &r, sizeof r, &got);
+    rc = f.Read(&r, sizeof r, &got);
     if (rc != 0) return rc;
     if (got == 0) break;
-    UserKey k;
-    std::memcpy(k.data(), r.Name, k.size());
-    keys->push_back(k);
+    keys->emplace_back(indexer::FieldText(r.Name));
   }
   return f.Close();
 }

@@ -26,7 +26,8 @@ struct AreaTable {
   bool operator==(const AreaTable&) const = default;
 };
 
-using UserKey = std::array<uint8_t, 12>;
+// A user as the index tells users apart: the whole name, up to its NUL.
+using UserName = std::string;
 
 struct BoardLayout {
   std::string user_file;    // UserFile + ".BBS"
@@ -45,9 +46,9 @@ uint16_t ReadAreaTable(const BoardLayout& layout, AreaTable* table);
 // The areas vl3 scans: 1 to 99, with a path, passing AreaList.
 std::vector<AreaSlot> ScannedAreas(const BoardLayout& layout, const AreaTable& table);
 
-// The 12-byte name key of every user, in user-file order (a user's place
-// is its number in the index).  0, or the DOS code of the failure.
-uint16_t ReadUserKeys(const BoardLayout& layout, std::vector<UserKey>* keys);
+// The name of every user, in user-file order (a user's place is its
+// number in the index).  0, or the DOS code of the failure.
+uint16_t ReadUserNames(const BoardLayout& layout, std::vector<UserName>* names);
 
 // Both index files are where GETMAIL and UPDATE look for them.
 bool IndexFilesPresent(const BoardLayout& layout);

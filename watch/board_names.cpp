@@ -1,5 +1,6 @@
 #include "watch/board_names.h"
 
+#include "indexer/opus_files.h"
 #include "platform/dos_path.h"
 
 namespace watch {
@@ -36,7 +37,8 @@ std::optional<char> LineFromWord(const std::string& word) {
 }
 
 bool IsMessageFileName(const std::string& name) {
-  return name.size() > 4 && SameDosName(name.substr(name.size() - 4), ".MSG");
+  return name.size() > 4 && SameDosName(name.substr(name.size() - 4), ".MSG") &&
+         indexer::MsgNumberFromName(name) != 0;
 }
 
 bool IsAreaFileName(const std::string& name) { return dos::WildcardMatch("SYSTEM*.BBS", name); }

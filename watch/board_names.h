@@ -17,7 +17,7 @@ std::optional<char> LineOfLastCallerFile(const std::string& name);
 // or digit, not G; upper-cased.
 std::optional<char> LineFromWord(const std::string& word);
 
-// "<anything>.MSG": a stored message.
+// "<n>.MSG": a stored message the indexer reads (numbered 1 to 9998).
 bool IsMessageFileName(const std::string& name);
 // "SYSTEM*.BBS": an area file.
 bool IsAreaFileName(const std::string& name);

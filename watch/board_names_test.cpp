@@ -26,8 +26,9 @@ TEST(BoardNames, LineWords) {
 }
 
 TEST(BoardNames, MessageAndAreaFiles) {
-  for (const char* name : {"1.MSG", "2.msg", "9999.Msg", "x.MSG"}) EXPECT_TRUE(IsMessageFileName(name)) << name;
-  for (const char* name : {".MSG", "1.MSG.tmp", "1.MS", "Dir.BBS", "MSG"})
+  for (const char* name : {"1.MSG", "2.msg", "9998.Msg"}) EXPECT_TRUE(IsMessageFileName(name)) << name;
+  // Files the indexer never reads change nothing.
+  for (const char* name : {".MSG", "x.MSG", "0.MSG", "9999.MSG", "1.MSG.tmp", "1.MS", "Dir.BBS", "MSG"})
     EXPECT_FALSE(IsMessageFileName(name)) << name;
   for (const char* name : {"SYSTEM1.BBS", "system42.bbs", "System0A.Bbs"}) EXPECT_TRUE(IsAreaFileName(name)) << name;
   for (const char* name : {"SYSTEM1.BAK", "USER.BBS", "XSYSTEM1.BBS"}) EXPECT_FALSE(IsAreaFileName(name)) << name;

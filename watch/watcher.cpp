@@ -94,8 +94,8 @@ bool Watcher::LoadBoard(bool fatal) {
       return false;
     }
   }
-  std::vector<UserKey> users;
-  rc = ReadUserKeys(layout, &users);
+  std::vector<UserName> users;
+  rc = ReadUserNames(layout, &users);
   if (rc != 0)
     Log("warning: cannot read the user file " + Printable(layout.user_file) + " (DOS error " +
         std::to_string(rc) + ")");
@@ -240,8 +240,8 @@ void Watcher::RetryMissing() {
 
 bool Watcher::BoardChanged() {
   bool changed = false;
-  std::vector<UserKey> users;
-  if (ReadUserKeys(layout_, &users) == 0 && users != users_) {
+  std::vector<UserName> users;
+  if (ReadUserNames(layout_, &users) == 0 && users != users_) {
     Log("the board's users changed");
     users_ = std::move(users);
     changed = true;

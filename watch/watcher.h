@@ -73,7 +73,7 @@ class Watcher {
   std::string vl3_, getvl3_;
   BoardLayout layout_;
   AreaTable areas_;
-  std::vector<UserKey> users_;
+  std::vector<UserName> users_;
   std::vector<Place> places_;
   std::map<int, Running> running_;
   int64_t retry_ms_;
