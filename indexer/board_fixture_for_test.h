@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "config/config_block.h"
-#include "indexer/index_decode_for_test.h"
 #include "indexer/indexer.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
@@ -18,8 +17,15 @@
 #include "platform/system.h"
 #include "shell/shell.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace indexer_test {
+
+using testboard::Area;
+using testboard::Decode;
+using testboard::Index;
+using testboard::Int16At;
+using testboard::Mail;
 
 // The 12-byte key of a name written as Opus writes it (NUL-padded).
 inline std::string Key(std::string_view name) { return testboard::NameField(name, 36).substr(0, 12); }

@@ -1,6 +1,5 @@
-// Helpers of the hardening tests: reading the index files as the get-mail
-// side relies on them, starting a program without waiting for it, and the
-// message numbers a mail-list file shows.
+// Helpers of the hardening tests: starting a program without waiting for
+// it, and the message numbers a mail-list file shows.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/testlib/index_pair.h"
 
 namespace hardening {
 
@@ -29,65 +30,10 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
-inline int Int16At(const std::string& s, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
-                                                    (static_cast<uint8_t>(s[at + 1]) << 8)));
-}
-
-// (area, real message number) pairs of one user.
-using MailSet = std::set<std::pair<int, int>>;
-
-// What the pair of index files promises a reader, or why it does not:
-// whole records, the end record after the area records, every RecNo on a
-// mail record of the same user with 1..50 entries in areas 1..99.
-struct IndexPair {
-  bool ok = false;
-  std::string why;
-  std::map<std::string, MailSet> mail_by_key;  // 12-byte key -> mail
-};
-
-inline IndexPair CheckIndexPair(const std::string& data, const std::string& users) {
-  IndexPair p;
-  auto fail = [&](const std::string& why) {
-    p.why = why;
-    return p;
-  };
-  if (data.size() % 154 != 0) return fail("data file not whole records");
-  if (users.size() % 17 != 0) return fail("user index not whole records");
-  const size_t records = data.size() / 154;
-  size_t end = records;
-  for (size_t r = 0; r < records; ++r) {
-    if (Int16At(data, r * 154) == 9999) {
-      end = r;
-      break;
-    }
-    const int area = Int16At(data, r * 154 + 54);
-    if (area < 1 || area > 99) return fail("area record outside 1..99");
-  }
-  if (end == records) return fail("no end record");
-  if (users.size() / 17 != records - end - 1) return fail("one index record per mail record");
-  for (size_t at = 0; at < users.size(); at += 17) {
-    const int user_no = Int16At(users, at);
-    const int rec_no = Int16At(users, at + 2);
-    if (rec_no <= static_cast<int>(end) || static_cast<size_t>(rec_no) >= records)
-      return fail("RecNo outside the mail records");
-    const size_t base = static_cast<size_t>(rec_no) * 154;
-    if (Int16At(data, base) != user_no) return fail("RecNo names another user's record");
-    const int count = Int16At(data, base + 2);
-    if (count < 1 || count > 50) return fail("MsgCount outside 1..50");
-    if (static_cast<uint8_t>(users[at + 4]) != 12) return fail("key length not 12");
-    MailSet& set = p.mail_by_key[users.substr(at + 5, 12)];
-    for (int k = 0; k < count; ++k) {
-      const int area = static_cast<uint8_t>(data[base + 4 + static_cast<size_t>(k)]);
-      int msg = Int16At(data, base + 54 + 2 * static_cast<size_t>(k));
-      if (msg > 9999) msg -= 9999;
-      if (area < 1 || area > 99) return fail("entry outside areas 1..99");
-      set.insert({area, msg});
-    }
-  }
-  p.ok = true;
-  return p;
-}
+using testboard::CheckIndexPair;
+using testboard::IndexPair;
+using testboard::Int16At;
+using testboard::MailSet;
 
 // Starts program in cwd with its output thrown away; the caller waits.
 inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args,

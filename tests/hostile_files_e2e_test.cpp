@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "indexer/index_decode_for_test.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using indexer_test::Mail;
+using testboard::Mail;
 
 // Normal runs take milliseconds; a run that blocks in an open is killed.
 constexpr int kDeadline = 20;
@@ -81,8 +81,8 @@ class HostileE2E : public ::testing::Test {
     }
   }
 
-  indexer_test::Index Index() const {
-    return indexer_test::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
+  testboard::Index Index() const {
+    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
   }
 
   testboard::Board board;

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "indexer/index_decode_for_test.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using indexer_test::Area;
-using indexer_test::Mail;
+using testboard::Area;
+using testboard::Mail;
 using testboard::Board;
 
 std::string Key(std::string_view name) { return testboard::NameField(name, 36).substr(0, 12); }
@@ -34,8 +34,8 @@ class IndexerE2E : public ::testing::Test {
                                  {{"VL3_DRIVE_C", board.root()}, {"VL3_SCREEN_DUMP", Dump()}});
   }
   void Patch(size_t offset, char value) { testboard::PatchBlock(program, ".vl3cfg", offset, std::string(1, value)); }
-  indexer_test::Index Index() const {
-    return indexer_test::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
+  testboard::Index Index() const {
+    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
   }
 
   // Every file of the board with its bytes and modification time, the

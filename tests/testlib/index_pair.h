@@ -1,15 +1,18 @@
-// Reads the two index files back by raw offsets, for tests, and checks the
-// invariants the get-mail reader relies on: the end record repeats the
-// last area record, one index record per mail record, RecNo and UserNo
-// agree, MsgCount 1..50, key length 12.
+// The index pair ("VL3_Data.BBS" and "VL3_USER.BBS") read back by raw
+// offsets, for tests: the records as the files hold them, and every
+// invariant the writer keeps and the get-mail reader relies on.  Offsets
+// are spelled out rather than taken from the record structs, so that a
+// layout changed by mistake fails here instead of agreeing with itself.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace indexer_test {
+namespace testboard {
 
 struct Area {
   int area, high, level;
@@ -19,7 +22,7 @@ struct Area {
 
 struct Mail {
   int user;
-  std::string key;  // 12 raw bytes
+  std::string key;                        // 12 raw bytes
   std::vector<std::pair<int, int>> msgs;  // (area, stored message number)
   bool operator==(const Mail&) const = default;
 };
@@ -37,8 +40,8 @@ inline std::ostream& operator<<(std::ostream& os, const Mail& m) {
 
 struct Index {
   std::vector<Area> areas;
-  std::vector<Mail> mail;
-  std::string problems;  // empty when every invariant holds
+  std::vector<Mail> mail;  // in file order; index record i beside mail record i
+  std::string problems;    // empty when every invariant holds
   std::string end_record;
 };
 
@@ -47,6 +50,11 @@ inline int Int16At(const std::string& s, size_t at) {
                                                     (static_cast<uint8_t>(s[at + 1]) << 8)));
 }
 
+// The invariants: whole records; area records in areas 1 to 99, each
+// path 1 to 40 characters; an end record that repeats the last area
+// record; one user index record per mail record, in the same order, with
+// the mail record's UserNo, its RecNo and a 12-byte key; MsgCount 1 to
+// 50, every entry in areas 1 to 99.
 inline Index Decode(const std::string& data, const std::string& users) {
   Index x;
   auto problem = [&](const std::string& p) { x.problems += p + "; "; };
@@ -63,7 +71,9 @@ inline Index Decode(const std::string& data, const std::string& users) {
     }
     size_t len = static_cast<uint8_t>(r[4]);
     if (len < 1 || len > 40) problem("bad path length");
-    x.areas.push_back(Area{Int16At(r, 54), Int16At(r, 0), Int16At(r, 2), r.substr(5, len)});
+    const int area = Int16At(r, 54);
+    if (area < 1 || area > 99) problem("area record outside 1..99");
+    x.areas.push_back(Area{area, Int16At(r, 0), Int16At(r, 2), r.substr(5, len)});
     last_area = r;
   }
   if (at == records) {
@@ -77,8 +87,11 @@ inline Index Decode(const std::string& data, const std::string& users) {
     Mail mail{Int16At(r, 0), {}, {}};
     int n = Int16At(r, 2);
     if (n < 1 || n > 50) problem("bad MsgCount");
-    for (int k = 1; k <= n && k <= 50; ++k)
-      mail.msgs.emplace_back(static_cast<uint8_t>(r[3 + k]), Int16At(r, 52 + 2 * k));
+    for (int k = 1; k <= n && k <= 50; ++k) {
+      const int area = static_cast<uint8_t>(r[3 + k]);
+      if (area < 1 || area > 99) problem("entry outside areas 1..99");
+      mail.msgs.emplace_back(area, Int16At(r, 52 + 2 * k));
+    }
     size_t i = m - first_mail;
     if ((i + 1) * 17 <= users.size()) {
       std::string u = users.substr(i * 17, 17);
@@ -93,4 +106,29 @@ inline Index Decode(const std::string& data, const std::string& users) {
   return x;
 }
 
-}  // namespace indexer_test
+// (area, real message number) pairs of one user.
+using MailSet = std::set<std::pair<int, int>>;
+
+// The pair as a reader sees it: each 12-byte key's mail, or why the pair
+// breaks an invariant.
+struct IndexPair {
+  bool ok = false;
+  std::string why;
+  std::map<std::string, MailSet> mail_by_key;
+};
+
+inline IndexPair CheckIndexPair(const std::string& data, const std::string& users) {
+  const Index x = Decode(data, users);
+  IndexPair p;
+  p.why = x.problems;
+  p.ok = x.problems.empty();
+  if (!p.ok) return p;
+  for (const Mail& m : x.mail) {
+    MailSet& set = p.mail_by_key[m.key];
+    // A number above 9999 was stored with the received mark.
+    for (auto [area, msg] : m.msgs) set.insert({area, msg > 9999 ? msg - 9999 : msg});
+  }
+  return p;
+}
+
+}  // namespace testboard
