@@ -1,6 +1,9 @@
 #include "indexer/scan_area.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,55 +14,22 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/read_ahead.h"
 #include "platform/runtime.h"
 
 namespace indexer {
 
 namespace {
 
-// The message files of the current directory by number.  The scan opens
-// each file by the name the listing gave, so a board whose files are
-// called "12.msg" costs no case-insensitive lookup per message; a number
-// without a file is a gap, as its open would fail.  Where two names differ
-// only in case, the one spelt "<n>.MSG" wins, as it would when opened.
-struct MessageFiles {
+// The message files of the current directory, as the listing gives them.
+std::vector<std::string> ListMessageFiles() {
   std::vector<std::string> names;
-  std::vector<int32_t> by_number;  // index into names, -1: no file
-  std::vector<int> listed;         // numbers with an entry, to reset
-  int top = 0;
-
-  void List() {
-    for (int n : listed) by_number[static_cast<size_t>(n)] = -1;
-    listed.clear();
-    names.clear();
-    if (by_number.empty()) by_number.assign(kMaxMsgNo + 1, -1);
-    top = 0;
-    dos::SearchRec rec;
-    uint16_t rc = dos::FindFirstEntry("*.MSG", 0, &rec);
-    for (; rc == 0; rc = dos::FindNextEntry(&rec)) {
-      int n = MsgNumberFromName(rec.name);
-      if (n > top) top = n;
-      // "0012.MSG" is not the file of message 12.
-      if (n == 0 || rec.name[0] == '0') continue;
-      int32_t& slot = by_number[static_cast<size_t>(n)];
-      if (slot < 0) {
-        listed.push_back(n);
-      } else if (rec.name.compare(rec.name.size() - 4, 4, ".MSG") != 0) {
-        continue;
-      }
-      slot = static_cast<int32_t>(names.size());
-      names.push_back(rec.name);
-    }
-    if (rc != dos::kNoMoreFiles) rt::RunError(rc, 0x222);
-  }
-
-  // The file opened for message n, or nullptr for a gap.
-  const char* Name(int n) const {
-    if (n < 1 || n > kMaxMsgNo) return nullptr;
-    int32_t slot = by_number[static_cast<size_t>(n)];
-    return slot < 0 ? nullptr : names[static_cast<size_t>(slot)].c_str();
-  }
-};
+  dos::SearchRec rec;
+  uint16_t rc = dos::FindFirstEntry("*.MSG", 0, &rec);
+  for (; rc == 0; rc = dos::FindNextEntry(&rec)) names.push_back(rec.name);
+  if (rc != dos::kNoMoreFiles) rt::RunError(rc, 0x222);
+  return names;
+}
 
 // The counter is rewritten for every message number; drawn on a terminal
 // one write at a time it would cost more than the scan itself.  While an
@@ -75,11 +45,6 @@ class BatchedDrawing {
  private:
   bool direct_;
 };
-
-MessageFiles& Files() {
-  static MessageFiles files;
-  return files;
-}
 
 // The first user whose whole name is the addressee and who may read the
 // area gets the message.  Whole names, not keys: two users who share their
@@ -112,31 +77,88 @@ bool AreaSelected(int area_no) {
   return (!cfg.IncludeAreas || listed) && (!cfg.ExcludeAreas || !listed);
 }
 
-void ScanArea(int area_no, int first_msg) {
+void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, dos::ReadPlan* plan) {
+  // Each number's file, as a position in names; -1: a gap.  "0012.MSG" is
+  // not the file of message 12, though its number counts for the top.
+  // Where two names differ only in case, the one spelt "<n>.MSG" wins, as
+  // it would when opened; otherwise the first listed.
+  std::vector<int32_t> by_number(kMaxMsgNo + 1, -1);
+  int top = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    const int n = MsgNumberFromName(name);
+    if (n > top) top = n;
+    if (n == 0 || name[0] == '0') continue;
+    int32_t& slot = by_number[static_cast<size_t>(n)];
+    if (slot >= 0 && name.compare(name.size() - 4, 4, ".MSG") != 0) continue;
+    slot = static_cast<int32_t>(k);
+  }
+  plan->files.clear();
+  plan->tags.clear();
+  plan->summary = top;
+  for (int n = first_msg < 1 ? 1 : first_msg; n <= top; ++n) {
+    if (by_number[static_cast<size_t>(n)] < 0) continue;
+    plan->files.push_back(static_cast<uint32_t>(by_number[static_cast<size_t>(n)]));
+    plan->tags.push_back(n);
+  }
+}
+
+void ScanArea(int area_no, int first_msg) { ScanAreaFrom(area_no, first_msg, nullptr, 0); }
+
+void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket) {
   const config::ConfigBlock& cfg = config::Config;
   const int counter_column = con::CursorColumn() + 2;
   const int counter_row = con::CursorRow();
 
-  MessageFiles& files = Files();
-  files.List();
-  const int top = files.top;
+  // Which numbers have a file and what to open for each: from the
+  // workers' listing of this very directory, or from our own.
+  std::vector<std::string> names;
+  dos::ReadPlan own_plan;
+  const dos::ReadPlan* plan = &own_plan;
+  if (ahead != nullptr) {
+    uint16_t rc = ahead->Listing(ticket, &plan);
+    if (rc != 0) rt::RunError(rc, 0x222);
+  } else {
+    names = ListMessageFiles();
+    PlanMessageReads(names, first_msg, &own_plan);
+  }
+  const int top = plan->summary;
+  const size_t files = plan->files.size();
+  size_t next = 0;  // the plan's next file
+
   BatchedDrawing batched;
   for (int i = first_msg; i <= top; ++i) {
     con::MoveCursor(counter_column, counter_row);
     con::WriteInt(i);
 
-    const char* name = files.Name(i);
-    dos::File file;
     bool read = false;
     MsgHeader header;
-    if (name != nullptr && file.OpenRead(name) == 0) {
+    if (next < files && plan->tags[next] == i) {
       std::memset(&header, 0, sizeof header);
-      size_t got = 0;
-      rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), 0x220);
-      rt::Strict(file.Close(), 0x221);
-      read = true;
-      if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);
-      MatchMessage(area_no, i, header);
+      if (ahead != nullptr) {
+        // Read ahead; its outcome counts here, where our own open, read
+        // and close would have met it.
+        const dos::FileHead head = ahead->Head(ticket, next);
+        if (head.open_rc == 0) {
+          std::memcpy(&header, head.bytes, std::min(head.got, kIndexedHeaderBytes));
+          rt::Strict(head.read_rc, 0x220);
+          rt::Strict(head.close_rc, 0x221);
+          read = true;
+        }
+      } else {
+        dos::File file;
+        if (file.OpenRead(names[plan->files[next]]) == 0) {
+          size_t got = 0;
+          rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), 0x220);
+          rt::Strict(file.Close(), 0x221);
+          read = true;
+        }
+      }
+      ++next;
+      if (read) {
+        if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);
+        MatchMessage(area_no, i, header);
+      }
     }
     // Three rows down to column 1; the next counter write goes back up.
     con::Write("\n\n\r\n");
@@ -147,10 +169,29 @@ void ScanArea(int area_no, int first_msg) {
 }
 
 void ScanAreas() {
+  // With more than one thread, workers list the areas and read their
+  // headers ahead; everything shown, every change of directory and every
+  // decision stays here, in the order the scan meets them.  An area whose
+  // directory turns out other than the one the workers read (a relative
+  // path, a board changed meanwhile) is scanned here alone.
+  std::unique_ptr<dos::ReadAhead> ahead;
+  std::array<int, kMaxArea + 1> ticket{};
+  const int threads = dos::ScanThreads();
+  if (threads > 1) {
+    ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads, threads,
+                                             dos::ScanEngine());
+    for (int a = 1; a <= kMaxArea; ++a) {
+      const AreaSlot& slot = AreaTable[a];
+      if (slot.MsgPath.empty() || !AreaSelected(a)) continue;
+      ticket[a] = ahead->Queue(slot.MsgPath, slot.HighMsg);
+    }
+    ahead->Start();
+  }
   for (int a = 1; a <= kMaxArea; ++a) {
     AreaSlot& slot = AreaTable[a];
     if (slot.MsgPath.empty() || !AreaSelected(a)) continue;
     if (dos::ChangeDir(slot.MsgPath) != 0) {
+      if (ahead) ahead->Done(ticket[a]);
       con::MoveCursor(3, 22);
       con::Write(slot.MsgPath);
       con::Write(" is Missing");
@@ -163,7 +204,9 @@ void ScanAreas() {
     con::WriteInt(a);
     con::Write("  ");
     con::Write(slot.MsgPath);
-    ScanArea(a, slot.HighMsg);
+    const bool read_ahead = ahead && ahead->IsCurrentDir(ticket[a]);
+    ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket[a]);
+    if (ahead) ahead->Done(ticket[a]);
   }
   --MailCount;
 }

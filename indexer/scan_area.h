@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/read_ahead.h"
 
 namespace indexer {
 
@@ -17,5 +21,14 @@ void ScanAreas();
 // number in the area's HighMsg.  The cursor stands at the end of the
 // area's line.
 void ScanArea(int area_no, int first_msg);
+
+// As ScanArea, with the listing and the headers taken from ahead's ticket
+// when ahead is not null (the ticket's directory is the current one).
+void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket);
+
+// The message files of a directory's listing that a scan from first_msg
+// opens, in ascending number (tagged with it), and the area's top number:
+// the highest number among the names, 0 when there is none.
+void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, dos::ReadPlan* plan);
 
 }  // namespace indexer

@@ -1,15 +1,55 @@
 #include "platform/dos_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/dir_listing.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
 namespace dos {
+
+namespace {
+
+// The plain files of an open directory whose names match mask, in
+// directory order.
+void ReadPlainFiles(DIR* d, const std::string& mask, std::vector<std::string>* names) {
+  while (struct dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    if (!WildcardMatch(mask, n)) continue;
+    // Plain files only: directories, devices and the like are not listed.
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      regular = fstatat(dirfd(d), n, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names->emplace_back(n);
+  }
+}
+
+}  // namespace
+
+uint16_t ListPlainFilesAt(int dir_fd, const std::string& mask, std::vector<std::string>* names) {
+  names->clear();
+  int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return FromErrno(errno);
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    int err = errno;
+    ::close(fd);
+    return FromErrno(err);
+  }
+  // The duplicate shares the position of dir_fd: start from the top.
+  rewinddir(d);
+  ReadPlainFiles(d, mask, names);
+  closedir(d);
+  return kOk;
+}
 
 std::string GetCurrentDir(int) {
   char buf[4096];
@@ -50,19 +90,7 @@ uint16_t FindFirstEntry(const std::string& pattern, int, SearchRec* rec) {
   }
   DIR* d = opendir(dir_host.c_str());
   if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  while (struct dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (!WildcardMatch(mask, n)) continue;
-    // Plain files only: directories, devices and the like are not listed.
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st;
-      std::string full = dir_host + "/" + n;
-      regular = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) rec->pending.push_back(std::move(n));
-  }
+  ReadPlainFiles(d, mask, &rec->pending);
   closedir(d);
   return FindNextEntry(rec);
 }

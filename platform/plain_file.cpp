@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos_error.h"
+#include "platform/no_atime.h"
 
 namespace dos {
 
@@ -23,9 +24,14 @@ uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd) {
   int f;
   // O_NOCTTY: a terminal device named like a board file must not become
   // the controlling terminal of a run started without one (cron).
-  do {
-    f = ::openat(dir_fd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (f < 0 && errno == EINTR);
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
+  for (;;) {
+    const int atime = reading ? NoAtimeFlag() : 0;
+    f = ::openat(dir_fd, name, flags | atime | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (f >= 0) break;
+    if (errno == EPERM && atime != 0) DropNoAtime();
+    else if (errno != EINTR) break;
+  }
   if (f < 0) {
     // A FIFO opened for writing without a reader, or a device without its
     // hardware: no file either.

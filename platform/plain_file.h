@@ -17,7 +17,8 @@ namespace dos {
 // plain-file check.  Returns 0 with *fd open, or a DOS code with *fd -1
 // and errno saying why (ENXIO for a FIFO or device, EISDIR for a
 // directory).  Non-blocking stays set: it does not change how a plain
-// file is read or written.
+// file is read or written.  An open only to read leaves the access time
+// alone where it may (no_atime.h).
 uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd);
 
 // The check alone, for a descriptor already open: 0 for a plain file,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -328,10 +329,18 @@ void PatchBlock(const std::string& program, const std::string& section, size_t o
   if (dos::FindProgramBlock(program, section, size, &at) != 0)
     throw std::runtime_error("no block " + section + " in " + program);
   if (offset + bytes.size() > size) throw std::runtime_error("patch outside the block");
-  std::fstream f(program, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(at + offset));
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("cannot patch " + program);
+  // A program that has just ended may stay busy for a moment: the kernel
+  // lets go of a many-threaded process's image after the parent has seen
+  // it end.  Wait for that, up to a deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int fd;
+  while ((fd = ::open(program.c_str(), O_RDWR | O_CLOEXEC)) < 0 &&
+         (errno == ETXTBSY || errno == EINTR) && std::chrono::steady_clock::now() < deadline)
+    poll(nullptr, 0, 1);
+  if (fd < 0) throw std::runtime_error("cannot patch " + program + ": " + std::strerror(errno));
+  ssize_t put = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at + offset));
+  ::close(fd);
+  if (put != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("cannot patch " + program);
 }
 
 std::string ScreenDump::Text(int column, int row, int count) const {

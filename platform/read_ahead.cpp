@@ -1,0 +1,289 @@
+#include "platform/read_ahead.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/dir_listing.h"
+#include "platform/dos_path.h"
+#include "platform/head_batch.h"
+
+namespace dos {
+
+namespace {
+
+// Files handed to a worker at a time; the caller waits per batch.
+constexpr size_t kBatch = UringHeads::kBatch;
+
+int NumberFromEnv(const char* name, int lo, int hi) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == 0) return 0;
+  int n = 0;
+  for (const char* p = v; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = n * 10 + (*p - '0');
+    if (n > hi) return 0;
+  }
+  return n < lo ? 0 : n;
+}
+
+}  // namespace
+
+int ScanThreads() {
+  if (int n = NumberFromEnv("VL3_SCAN_THREADS", 1, 64)) return n;
+  cpu_set_t set;
+  int cpus = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+  if (cpus < 2) cpus = 2;
+  return cpus > 16 ? 16 : cpus;
+}
+
+ReadEngine ScanEngine() {
+  const char* v = std::getenv("VL3_SCAN_IO");
+  if (v == nullptr) return ReadEngine::kAuto;
+  if (std::strcmp(v, "threads") == 0) return ReadEngine::kThreads;
+  if (std::strcmp(v, "uring") == 0) return ReadEngine::kUring;
+  return ReadEngine::kAuto;
+}
+
+// One queued directory.  Fields marked (worker) are written by the worker
+// that lists it before `listed` is set, and only read after that.
+struct Dir {
+  std::string host;  // empty: the path did not resolve
+  int32_t arg = 0;
+
+  int fd = -1;                     // (worker)
+  dev_t dev = 0;                   // (worker)
+  ino_t ino = 0;                   // (worker)
+  uint16_t list_rc = 0;            // (worker)
+  std::vector<std::string> names;  // (worker)
+  std::vector<const char*> cnames; // (worker)
+  ReadPlan plan;                   // (worker)
+  std::vector<uint8_t> heads;      // (worker) plan size x head_bytes
+  std::vector<HeadResult> results; // (worker)
+  std::unique_ptr<std::atomic<uint8_t>[]> batch_done;  // (worker)
+  std::atomic<bool> listed{false};
+
+  // Under the state's mutex.
+  enum Phase { kQueued, kListing, kReady, kDone } phase = kQueued;
+  size_t dispensed = 0;  // plan files handed to workers
+  int busy = 0;          // workers using the directory's memory
+
+  size_t Batches() const { return (plan.files.size() + kBatch - 1) / kBatch; }
+};
+
+struct ReadAhead::State {
+  std::string mask;
+  size_t head_bytes;
+  PlanReads plan;
+  int threads;
+  ReadEngine engine;
+
+  std::vector<std::unique_ptr<Dir>> dirs;
+  std::vector<std::thread> workers;
+  std::atomic<bool> used_uring{false};
+
+  std::mutex mu;
+  std::condition_variable work;  // something to do, or stop
+  std::condition_variable idle;  // a directory's workers are done with it
+  bool stop = false;
+  size_t first_open = 0;  // first directory not done
+  size_t ahead = 4;       // directories listed and not done, at most
+
+  // A unit of work: list dirs[d], or read files [from, to) of its plan.
+  struct Task {
+    Dir* dir = nullptr;
+    bool list = false;
+    size_t from = 0, to = 0;
+  };
+
+  bool NextTask(Task* t) {
+    while (first_open < dirs.size() && dirs[first_open]->phase == Dir::kDone) ++first_open;
+    // Reads first, in the caller's order: the earliest directory is the
+    // one the caller waits for.
+    size_t live = 0;
+    for (size_t i = first_open; i < dirs.size(); ++i) {
+      Dir& d = *dirs[i];
+      if (d.phase == Dir::kQueued) break;
+      if (d.phase == Dir::kDone) continue;
+      ++live;
+      if (d.phase == Dir::kReady && d.dispensed < d.plan.files.size()) {
+        t->dir = &d;
+        t->list = false;
+        t->from = d.dispensed;
+        t->to = std::min(d.plan.files.size(), d.dispensed + kBatch);
+        d.dispensed = t->to;
+        ++d.busy;
+        return true;
+      }
+    }
+    // Then a listing, while not too far ahead.
+    for (size_t i = first_open; i < dirs.size() && live < ahead; ++i) {
+      Dir& d = *dirs[i];
+      if (d.phase != Dir::kQueued) continue;
+      d.phase = Dir::kListing;
+      ++d.busy;
+      t->dir = &d;
+      t->list = true;
+      return true;
+    }
+    return false;
+  }
+
+  void List(Dir& d) {
+    if (!d.host.empty()) d.fd = ::open(d.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (d.fd >= 0 && fstat(d.fd, &st) == 0) {
+      d.dev = st.st_dev;
+      d.ino = st.st_ino;
+      d.list_rc = ListPlainFilesAt(d.fd, mask, &d.names);
+      if (d.list_rc == 0) {
+        plan(d.names, d.arg, &d.plan);
+        const size_t n = d.plan.files.size();
+        d.cnames.resize(n);
+        for (size_t k = 0; k < n; ++k) d.cnames[k] = d.names[d.plan.files[k]].c_str();
+        d.heads.assign(n * head_bytes, 0);
+        d.results.resize(n);
+        d.batch_done.reset(new std::atomic<uint8_t>[d.Batches()]);
+        for (size_t b = 0; b < d.Batches(); ++b) d.batch_done[b].store(0, std::memory_order_relaxed);
+      }
+    } else if (d.fd >= 0) {
+      ::close(d.fd);
+      d.fd = -1;
+    }
+  }
+
+  void Work() {
+    UringHeads ring;
+    bool use_ring = engine != ReadEngine::kThreads && ring.Init();
+    if (use_ring) used_uring.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+      Task t;
+      while (!stop && !NextTask(&t)) work.wait(lock);
+      if (stop) return;
+      lock.unlock();
+      Dir& d = *t.dir;
+      if (t.list) {
+        List(d);
+      } else {
+        const size_t n = t.to - t.from;
+        const char* const* names = d.cnames.data() + t.from;
+        uint8_t* bufs = d.heads.data() + t.from * head_bytes;
+        HeadResult* results = d.results.data() + t.from;
+        if (use_ring && !ring.Read(d.fd, names, n, bufs, head_bytes, results)) use_ring = false;
+        if (!use_ring) ReadHeadsDirectly(d.fd, names, n, bufs, head_bytes, results);
+        std::atomic<uint8_t>& done = d.batch_done[t.from / kBatch];
+        done.store(1, std::memory_order_release);
+        done.notify_all();
+      }
+      lock.lock();
+      if (t.list) {
+        d.phase = d.phase == Dir::kDone ? Dir::kDone : Dir::kReady;
+        d.listed.store(true, std::memory_order_release);
+        d.listed.notify_all();
+        // Its files are to be read now.
+        work.notify_all();
+      }
+      if (--d.busy == 0 && d.phase == Dir::kDone) idle.notify_all();
+    }
+  }
+};
+
+ReadAhead::ReadAhead(std::string mask, size_t head_bytes, PlanReads plan, int threads,
+                     ReadEngine engine)
+    : s_(new State) {
+  s_->mask = std::move(mask);
+  s_->head_bytes = head_bytes > 0xFFFF ? 0xFFFF : head_bytes;
+  s_->plan = plan;
+  s_->threads = threads < 1 ? 1 : threads;
+  s_->engine = engine;
+  // Enough directories in hand for every worker, and their memory
+  // bounded: a directory's listing and heads are all that is kept of it.
+  s_->ahead = static_cast<size_t>(s_->threads < 3 ? 3 : (s_->threads > 8 ? 8 : s_->threads));
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(s_->mu);
+    s_->stop = true;
+  }
+  s_->work.notify_all();
+  for (std::thread& t : s_->workers) t.join();
+  for (auto& d : s_->dirs)
+    if (d->fd >= 0) ::close(d->fd);
+}
+
+int ReadAhead::Queue(const std::string& dos_dir, int32_t arg) {
+  auto d = std::make_unique<Dir>();
+  std::string host;
+  if (ResolvePath(dos_dir, &host) == 0) d->host = host;
+  d->arg = arg;
+  s_->dirs.push_back(std::move(d));
+  return static_cast<int>(s_->dirs.size() - 1);
+}
+
+void ReadAhead::Start() {
+  if (!s_->workers.empty() || s_->dirs.empty()) return;
+  for (int i = 0; i < s_->threads; ++i) s_->workers.emplace_back([this] { s_->Work(); });
+}
+
+bool ReadAhead::IsCurrentDir(int ticket) {
+  Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  d.listed.wait(false, std::memory_order_acquire);
+  if (d.fd < 0) return false;
+  struct stat st;
+  return stat(".", &st) == 0 && st.st_dev == d.dev && st.st_ino == d.ino;
+}
+
+uint16_t ReadAhead::Listing(int ticket, const ReadPlan** plan) {
+  Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  d.listed.wait(false, std::memory_order_acquire);
+  *plan = &d.plan;
+  return d.list_rc;
+}
+
+FileHead ReadAhead::Head(int ticket, size_t k) {
+  Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  std::atomic<uint8_t>& done = d.batch_done[k / kBatch];
+  done.wait(0, std::memory_order_acquire);
+  const HeadResult& r = d.results[k];
+  FileHead h;
+  h.open_rc = r.open_rc;
+  h.read_rc = r.read_rc;
+  h.close_rc = r.close_rc;
+  h.got = r.got;
+  h.bytes = d.heads.data() + k * s_->head_bytes;
+  return h;
+}
+
+void ReadAhead::Done(int ticket) {
+  Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  {
+    std::unique_lock<std::mutex> lock(s_->mu);
+    d.phase = Dir::kDone;
+    s_->idle.wait(lock, [&] { return d.busy == 0; });
+  }
+  if (d.fd >= 0) ::close(d.fd);
+  d.fd = -1;
+  d.names = {};
+  d.cnames = {};
+  d.plan = {};
+  d.heads = {};
+  d.results = {};
+  d.batch_done.reset();
+  // A place ahead is free.
+  s_->work.notify_all();
+}
+
+bool ReadAhead::UsesUring() const { return s_->used_uring.load(std::memory_order_relaxed); }
+
+}  // namespace dos
