@@ -34,70 +34,62 @@ void StartMailList(const std::string& source, const std::string& output_path,
   }
 }
 
-void WritePause(const Settings& s, bool with_trailing_blank, DisplayFile* list) {
-  list->Write(ColourCode(s.PunctuationColour) + "Press " + ColourCode(s.DescriptionColour) +
-              "ENTER" + ColourCode(s.PunctuationColour) +
-              (with_trailing_blank ? " to continue " : " to continue") + AnswerCode(""));
+std::string PauseText(const Settings& s, bool with_trailing_blank) {
+  return ColourCode(s.PunctuationColour) + "Press " + ColourCode(s.DescriptionColour) + "ENTER" +
+         ColourCode(s.PunctuationColour) + (with_trailing_blank ? " to continue " : " to continue") +
+         AnswerCode("");
 }
 
 // A listed message number: "r" for a marked one, in the colour in effect.
-void WriteNumber(int16_t stored, const Settings& s, DisplayFile* list) {
+void AppendNumber(int16_t stored, const Settings& s, std::string* list) {
   int n = stored;
   if (n > kMarkOffset) {
     n -= kMarkOffset;
-    list->Write("r");
+    *list += "r";
   }
-  if (n != 0) {
-    list->Write(ColourCode(s.MessageNoColour));
-    list->WriteNumber(n);
-  }
+  if (n != 0) *list += ColourCode(s.MessageNoColour) + std::to_string(n);
 }
 
 struct ListState {
   const Settings& s;
-  CallerMail& caller;
-  DisplayFile& list;
-  DisplayFile& text;
+  MailRecord& m;
+  const ListHooks& hooks;
+  std::string& list;
   std::string description;
   bool first_area = true;
 
   bool Described() const { return s.OutputFormat >= 2 && s.OutputFormat <= 4; }
 
-  // The text of entry k as it was read when the entry proved the caller's.
   void Read(int k, uint8_t area, int16_t stored) {
-    if (s.ShowMsgText && static_cast<size_t>(k) < caller.Texts.size())
-      WriteMessage(caller.AreaPaths[area], stored, caller.Texts[static_cast<size_t>(k)], caller.Mail.MsgCount,
-                   description, s, &text);
+    if (s.ShowMsgText && hooks.read) hooks.read(k, area, stored, description);
   }
 
   // Every area once, at its first entry, with all of its numbers in record
   // order; the entries pulled forward are cleared so the outer loop skips them.
   void AreaBlock(int i) {
-    MailRecord& m = caller.Mail;
     const uint8_t a = m.AreaNos[i];
-    if (s.OutputFormat != 4) list.Write(kCrLf);
-    list.Write(ColourCode(s.HeaderColour));
-    if (!first_area && (s.OutputFormat == 3 || s.OutputFormat == 4)) list.Write(kCrLf);
+    if (s.OutputFormat != 4) list += kCrLf;
+    list += ColourCode(s.HeaderColour);
+    if (!first_area && (s.OutputFormat == 3 || s.OutputFormat == 4)) list += kCrLf;
     first_area = false;
-    list.Write(s.OutputFormat == 4 ? "Area:     " : "   Area ");
-    list.Write(ColourCode(s.AreaNoColour) + "#");
-    list.WriteNumber(a);
-    list.Write(ColourCode(s.PunctuationColour) + " - ");
-    if (Described()) description = AreaDescription(caller.AreaPaths[a], s);
+    list += s.OutputFormat == 4 ? "Area:     " : "   Area ";
+    list += ColourCode(s.AreaNoColour) + "#" + std::to_string(a);
+    list += ColourCode(s.PunctuationColour) + " - ";
+    if (Described()) description = hooks.describe ? hooks.describe(a) : std::string();
     Read(i, a, m.MsgNos[i]);
     if (Described()) {
-      list.Write(description);
-      list.Write(kCrLf);
-      if (s.OutputFormat == 3) list.Write(kCrLf);
-      list.Write(ColourCode(s.HeaderColour));
-      list.Write(s.OutputFormat == 4 ? "Msg(s):   " : "Message(s) - ");
+      list += description;
+      list += kCrLf;
+      if (s.OutputFormat == 3) list += kCrLf;
+      list += ColourCode(s.HeaderColour);
+      list += s.OutputFormat == 4 ? "Msg(s):   " : "Message(s) - ";
     }
-    WriteNumber(m.MsgNos[i], s, &list);
+    AppendNumber(m.MsgNos[i], s, &list);
     m.MsgNos[i] = 0;
     for (int j = i; j < m.MsgCount; ++j) {
       if (m.AreaNos[j] != a || m.MsgNos[j] == 0) continue;
-      list.Write(ColourCode(s.PunctuationColour) + ",");
-      WriteNumber(m.MsgNos[j], s, &list);
+      list += ColourCode(s.PunctuationColour) + ",";
+      AppendNumber(m.MsgNos[j], s, &list);
       Read(j, a, m.MsgNos[j]);
       m.MsgNos[j] = 0;
       m.AreaNos[j] = 0;
@@ -115,32 +107,20 @@ void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* c
 
   DisplayFile list;
   StartMailList(s.MailFile, s.OutputPath, suffix, &list);
-  list.Write(kCrLf);
-  if (s.OutputFormat == 4)
-    list.Write("Name:     " + ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf));
-  if (s.OutputFormat == 3)
-    list.Write(ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf));
 
   con::WriteInt(caller->Mail.MsgCount);
   con::WriteLine(" Messages Waiting ");
 
-  ListState state{s, *caller, list, text, {}, true};
-  for (int i = 0; i < caller->Mail.MsgCount; ++i)
-    if (caller->Mail.AreaNos[i] != 0) state.AreaBlock(i);
-
-  if (s.PauseAfterDisplay) {
-    list.Write("\n\n\r");
-    if (s.OutputFormat == 3) list.Write(std::string(50, ' '));
-    WritePause(s, false, &list);
-    list.Write(kCrLf);
-  }
-  if (s.ShowMsgText) {
-    list.Write(ColourCode(0x00) + ShowCode(s.OutputPath + "\\MSGBASE" + suffix) +
-               std::string(kCrLf));
-    text.Write(ShowCode(s.LinkFile) + std::string(kCrLf));
-  }
-  if (!s.LinkFile.empty())
-    list.Write(ColourCode(0x00) + ShowCode(s.LinkFile) + std::string(kCrLf));
+  ListHooks hooks;
+  hooks.describe = [&](uint8_t area) { return AreaDescription(caller->AreaPaths[area], s); };
+  // The text of entry k as it was read when the entry proved the caller's.
+  hooks.read = [&](int k, uint8_t area, int16_t stored, const std::string& description) {
+    if (static_cast<size_t>(k) < caller->Texts.size())
+      WriteMessage(caller->AreaPaths[area], stored, caller->Texts[static_cast<size_t>(k)],
+                   caller->Mail.MsgCount, description, s, &text);
+  };
+  list.Write(MailList(s, suffix, &caller->Mail, hooks));
+  if (s.ShowMsgText) text.Write(ShowCode(s.LinkFile) + std::string(kCrLf));
   list.Close();
   text.Close();
 }
@@ -148,7 +128,7 @@ void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* c
 void WriteNoMailReport(const Settings& s, const std::string& suffix) {
   DisplayFile list;
   StartMailList(s.NoMailFile, s.OutputPath, suffix, &list);
-  if (s.PauseAfterDisplay) WritePause(s, true, &list);
+  if (s.PauseAfterDisplay) list.Write(PauseText(s, true));
   list.Close();
   // The message texts of an earlier caller must not stay behind for this one.
   const std::string text_path = MessageTextPath(s.OutputPath, suffix);
@@ -188,6 +168,35 @@ bool CopyDisplayFile(const std::string& source, const std::string& list_path) {
   return false;
 }
 
+std::string MailList(const Settings& s, const std::string& task_suffix, MailRecord* mail,
+                     const ListHooks& hooks) {
+  std::string list(kCrLf);
+  if (s.OutputFormat == 4)
+    list += "Name:     " + ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf);
+  if (s.OutputFormat == 3) list += ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf);
+
+  ListState state{s, *mail, hooks, list, {}, true};
+  for (int i = 0; i < mail->MsgCount; ++i)
+    if (mail->AreaNos[i] != 0) state.AreaBlock(i);
+
+  if (s.PauseAfterDisplay) {
+    list += "\n\n\r";
+    if (s.OutputFormat == 3) list += std::string(50, ' ');
+    list += PauseText(s, false) + std::string(kCrLf);
+  }
+  if (s.ShowMsgText)
+    list += ColourCode(0x00) + ShowCode(s.OutputPath + "\\MSGBASE" + task_suffix) + std::string(kCrLf);
+  if (!s.LinkFile.empty()) list += ColourCode(0x00) + ShowCode(s.LinkFile) + std::string(kCrLf);
+  return list;
+}
+
+std::string QuotedDescription(std::string_view line, const Settings& s) {
+  std::string d = ColourCode(s.PunctuationColour) + "\"" + ColourCode(s.DescriptionColour) +
+                  std::string(line) + ColourCode(s.PunctuationColour) + "\"";
+  if (d.size() > kDescriptionMax) d.resize(kDescriptionMax);
+  return d;
+}
+
 std::string AreaDescription(const std::string& area_dir, const Settings& s) {
   if (area_dir.empty() || dos::ChangeDir(area_dir) != 0) return {};
   dos::File f;
@@ -196,10 +205,7 @@ std::string AreaDescription(const std::string& area_dir, const Settings& s) {
   const uint16_t rc = f.ReadLine(&line, kDescriptionLine);
   f.Close();
   if (rc != 0 && rc != dos::kReadPastEnd) return {};
-  std::string d = ColourCode(s.PunctuationColour) + "\"" + ColourCode(s.DescriptionColour) + line +
-                  ColourCode(s.PunctuationColour) + "\"";
-  if (d.size() > kDescriptionMax) d.resize(kDescriptionMax);
-  return d;
+  return QuotedDescription(line, s);
 }
 
 void WriteReport(bool has_mail, const Settings& settings, const std::string& task_suffix,

@@ -4,19 +4,47 @@
 #include <string_view>
 
 #include "platform/std_output.h"
+#include "tools/conf_fields.h"
+#include "tools/display_render.h"
 #include "tools/display_show.h"
+#include "tools/dos_error_text.h"
+#include "tools/format_samples.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: vl3show FILE [--follow]\n"
+    "       vl3show --formats PROGRAM\n"
     "Renders a board display file: AVATAR colours, code page 437, and the\n"
     "board's codes as [name], [answer Yn], [if N], [show FILE], [cls].\n"
-    "--follow also renders the display files that show codes name.\n";
+    "--follow also renders the display files that show codes name.\n"
+    "--formats renders the mail list in each of the four formats, in the\n"
+    "colours and settings of a vl3 or getvl3 program file.\n";
+
+int ShowFormats(const std::string& program) {
+  tools::ProgramSettings settings;
+  if (uint16_t rc = tools::LoadProgramSettings(program, &settings); rc != 0) {
+    con::WriteStandardError("vl3show: " + tools::SafeText(program) + ": " +
+                            (rc == 100 ? std::string("not a vl3 or getvl3 program file")
+                                       : tools::DosErrorText(rc)) +
+                            "\n");
+    return 2;
+  }
+  con::WriteStandardOutput(
+      tools::RenderFormatSamples(settings, con::StandardOutputIsTerminal()));
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--formats") {
+    if (argc != 3) {
+      con::WriteStandardError(kUsage);
+      return 2;
+    }
+    return ShowFormats(argv[2]);
+  }
   std::string file;
   bool follow = false;
   bool have_file = false;

@@ -434,6 +434,27 @@ TEST_F(Vl3ConfCopiesE2E, SaysSoWhenVl3AndTheGetvl3BesideItReportDifferently) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(Vl3ShowE2E, FormatsRendersTheProgramsOwnSettings) {
+  testboard::TempDir dir;
+  const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
+  ASSERT_EQ(Conf({getvl3, "OutputFormat=3", "LinkFile=C:\\BOARD\\BYE"}).exit_code, 0);
+  testboard::RunResult r = RunProgram(BuiltProgram("vl3show"), {"--formats", getvl3}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("OutputFormat=1\n\n\n   Area #5 - 12,r15\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("OutputFormat=3 (this program's)\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("OutputFormat=4 ("), std::string::npos);
+  EXPECT_NE(r.out.find("[show C:\\BOARD\\BYE]\n"), std::string::npos);
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos);  // plain in a pipe
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--formats"}, {"--formats", BuiltProgram("vl3show")}, {"--formats", dir.path() + "/none"},
+           {"--formats", getvl3, "more"}}) {
+    r = RunProgram(BuiltProgram("vl3show"), bad, "");
+    EXPECT_EQ(r.exit_code, 2) << bad.back();
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 }  // namespace
 
 namespace {
