@@ -75,7 +75,8 @@ struct Setting {
   constexpr const Place& In(Program p) const { return p == Program::kVl3 ? vl3 : getvl3; }
 };
 
-// In the order of VL3's block.
+// In the order of VL3's block.  One setting to a row, laid out by hand.
+// clang-format off
 inline constexpr Setting kSettings[] = {
     // "VELLOTAR 3" and the sharp-s glyph 225.
     {"ProgramTitle", "program title, not settable", SettingKind::kTitle, 0, {},
@@ -140,6 +141,7 @@ inline constexpr Setting kSettings[] = {
      TextAt(0x712, 20, std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20)),
      kNotThere},
 };
+// clang-format on
 
 inline constexpr size_t kSettingCount = std::size(kSettings);
 
