@@ -1,6 +1,8 @@
 #include "getmail/caller_lookup.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "getmail/task.h"
 #include "indexer/opus_files.h"
@@ -8,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/file_lock.h"
 #include "platform/runtime.h"
 
 namespace getmail {
@@ -23,6 +26,16 @@ constexpr const char* kDataIndexFile = "\\VL3_DATA.BBS";
 // until the next COMPILE or UPDATE puts it in place.
 constexpr const char* kPendingUserIndexFile = "\\VL3_USER.$$$";
 constexpr const char* kPendingDataIndexFile = "\\VL3_DATA.$$$";
+// How long a caller goes on reading a mismatched pair while a writer holds
+// the index files before it reports them damaged: a logon may wait a few
+// seconds, not more.
+constexpr int64_t kWriterWaitMs = 5000;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 [[noreturn]] void EndWithMessage(const std::string& message) {
   actlog::ExitMessage = message;
@@ -145,8 +158,14 @@ LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
 }
 
 bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
+  const std::string lock_path = output_path + "\\" + indexer::kWriterLockFileName;
+  const int64_t give_up_at = NowMs() + kWriterWaitMs;
+  int64_t pause_ms = 1;
   bool found_shown = false;
   for (int attempt = 0;; ++attempt) {
+    // Whether a writer was at work while this attempt read the pair: one
+    // that ends between the read and the look after it leaves a whole pair.
+    const bool writer_before = attempt > 0 && dos::LockIsHeld(lock_path);
     LookupStatus found = LookUpUser(output_path, caller);
     if (found == LookupStatus::kMissing) EndWithMessage("Data Files Missing");
     if (found == LookupStatus::kNotFound) {
@@ -161,18 +180,33 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
       con::WriteLine("Data File Missing");
       rt::EndProgram(99);
     }
-    if (attempt == 1) {
-      // Still no pair: the user index that belongs to this data file may
-      // wait under its temporary name.
-      if (dos::Exists(output_path + kPendingUserIndexFile) &&
-          !dos::Exists(output_path + kPendingDataIndexFile)) {
-        found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
-        if (found == LookupStatus::kNotFound) return false;
-        if (found == LookupStatus::kFound && LoadDataIndex(output_path, caller) == LoadStatus::kLoaded)
-          return true;
-      }
-      EndWithMessage("Data Files Damaged - Compile again");
+    // The first mismatch is most often a writer between its two renames:
+    // read once more at once.
+    if (attempt == 0) continue;
+    // A writer at work puts a whole pair in place within moments of its
+    // first rename; until then nothing of its temporary files may be
+    // trusted.  The caller only looks at the lock and never waits on it:
+    // the writer may go on holding it for a long scan after the renames.
+    if (writer_before || dos::LockIsHeld(lock_path)) {
+      if (NowMs() >= give_up_at) EndWithMessage("Data Files Damaged - Compile again");
+      rt::CheckBreak();
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      if (pause_ms < 25) pause_ms *= 2;
+      continue;
     }
+    // No writer: the user index that belongs to this data file may wait
+    // under its temporary name, left by a run cut between its renames.
+    // What is read counts only if no writer started meanwhile.
+    if (dos::Exists(output_path + kPendingUserIndexFile) &&
+        !dos::Exists(output_path + kPendingDataIndexFile)) {
+      found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
+      const bool loaded_pending =
+          found == LookupStatus::kFound && LoadDataIndex(output_path, caller) == LoadStatus::kLoaded;
+      if (dos::LockIsHeld(lock_path)) continue;
+      if (found == LookupStatus::kNotFound) return false;
+      if (loaded_pending) return true;
+    }
+    EndWithMessage("Data Files Damaged - Compile again");
   }
 }
 

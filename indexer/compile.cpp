@@ -5,6 +5,7 @@
 #include "indexer/load_user_table.h"
 #include "indexer/scan_area.h"
 #include "indexer/tables.h"
+#include "indexer/writer_lock.h"
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
@@ -28,6 +29,8 @@ void ShowHeading(const char* word) {
 void RunCompile() {
   shell::RunMode = actlog::kModeCompile;
   ShowHeading("COMPILING");
+  // Held to the end of the run: a COMPILE and an UPDATE never interleave.
+  const IndexWriterLock lock;
   LoadUserTable();
   MailCount = 1;
   LoadAreaTable();

@@ -35,7 +35,9 @@ TEST_F(IndexFilesTest, ReplacesOldFilesWhateverTheirCase) {
   board.WriteFile("OPUS/Vl3_User.Bbs", "old users");
   ASSERT_EQ(Run(indexer::RunCompile), -1);
   std::vector<std::string> names = Names(board.Host("OPUS"));
-  EXPECT_EQ(names, (std::vector<std::string>{"A1", "SYSTEM1.BBS", "USER.BBS", "Vl3_User.Bbs", "vl3_data.bbs"}));
+  // The writers' lock file stays beside the pair.
+  EXPECT_EQ(names, (std::vector<std::string>{"A1", "SYSTEM1.BBS", "USER.BBS", "VL3_LOCK.LCK", "Vl3_User.Bbs",
+                                             "vl3_data.bbs"}));
   Index x = Decode(board.ReadFile("OPUS/vl3_data.bbs"), board.ReadFile("OPUS/Vl3_User.Bbs"));
   EXPECT_EQ(x.problems, "");
   EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}}}}));

@@ -23,6 +23,11 @@ inline constexpr int kMarkOffset = 9999;  // added to MsgNo when Recd was not ex
 inline constexpr int kEndMark = 9999;     // HighMsg of the end record
 inline constexpr size_t kKeySize = 12;    // bytes of a name key in a user index record
 
+// Beside the index files: COMPILE and UPDATE hold an advisory lock on it
+// from reading the old pair until the new one is in place, so one board
+// line's run never overwrites another's.  It holds no data and stays.
+inline constexpr const char* kWriterLockFileName = "VL3_LOCK.LCK";
+
 struct [[gnu::packed]] AreaRecord {
   int16_t HighMsg;  // 9999 in the end record
   int16_t AreaLevel;

@@ -12,6 +12,7 @@
 #include "indexer/opus_files.h"
 #include "indexer/scan_area.h"
 #include "indexer/tables.h"
+#include "indexer/writer_lock.h"
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
@@ -93,6 +94,9 @@ void RebuildFromBoard() {
 void RunUpdate() {
   shell::RunMode = actlog::kModeUpdate;
   ShowHeading("UPDATING");
+  // Held from reading the old pair until the new one is in place, so a
+  // second UPDATE starts from this one's result.
+  const IndexWriterLock lock;
   LoadUserTable();
   ReadIndexFiles();
   if (!MailOwnersUnchanged()) RebuildFromBoard();

@@ -14,6 +14,8 @@ inline constexpr uint16_t kInvalidHandle = 6;
 inline constexpr uint16_t kInvalidFormat = 11;
 inline constexpr uint16_t kBadDrive = 15;
 inline constexpr uint16_t kNoMoreFiles = 18;
+// A lock that another process holds and did not give up in time.
+inline constexpr uint16_t kLockViolation = 33;
 inline constexpr uint16_t kReadPastEnd = 100;
 inline constexpr uint16_t kShortWrite = 101;
 inline constexpr uint16_t kFileNotOpen = 103;

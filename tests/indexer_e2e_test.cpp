@@ -45,7 +45,8 @@ class IndexerE2E : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(board.Host("OPUS"))) {
       if (!e.is_regular_file()) continue;
       std::string name = e.path().filename().string();
-      if (name == "VL3_Data.BBS" || name == "VL3_USER.BBS" || name == "VL3.LOG") continue;
+      if (name == "VL3_Data.BBS" || name == "VL3_USER.BBS" || name == "VL3_LOCK.LCK" || name == "VL3.LOG")
+        continue;
       struct stat st;
       stat(e.path().c_str(), &st);
       std::string rel = fs::relative(e.path(), board.root()).string();

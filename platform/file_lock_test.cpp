@@ -1,0 +1,56 @@
+#include "platform/file_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/dos_error.h"
+#include "tests/testlib/board.h"
+
+namespace {
+
+TEST(FileLock, OneHolderAtATimeAndTheWaitEndsAtItsDeadline) {
+  testboard::TempDir dir;
+  const std::string path = dir.path() + "/VL3_LOCK.LCK";
+  EXPECT_FALSE(dos::LockIsHeld(path)) << "no lock file yet";
+  dos::FileLock first, second;
+  ASSERT_EQ(first.Acquire(path, 0), dos::kOk);
+  EXPECT_TRUE(first.Held());
+  EXPECT_TRUE(dos::LockIsHeld(path));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.Acquire(path, 100), dos::kLockViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_FALSE(second.Held());
+  // Looking does not take it: the holder keeps it, and once it is given
+  // back the next writer gets it at once.
+  EXPECT_TRUE(dos::LockIsHeld(path));
+  first.Release();
+  EXPECT_FALSE(dos::LockIsHeld(path));
+  ASSERT_EQ(second.Acquire(path, 0), dos::kOk);
+  // The file stays: every later writer locks the same file.
+  second.Release();
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+TEST(FileLock, OnlyAPlainFileReachedWithoutALinkServesAsLockFile) {
+  testboard::TempDir dir;
+  const std::string target = dir.path() + "/elsewhere";
+  const std::string link = dir.path() + "/link.lck";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string fifo = dir.path() + "/fifo.lck";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {link, fifo, dir.path()}) {
+    dos::FileLock lock;
+    EXPECT_NE(lock.Acquire(path, 0), dos::kOk) << path;
+    EXPECT_FALSE(lock.Held()) << path;
+    EXPECT_FALSE(dos::LockIsHeld(path)) << path;
+  }
+  EXPECT_FALSE(std::filesystem::is_regular_file(target)) << "a link made a file";
+  dos::FileLock lock;
+  EXPECT_EQ(lock.Acquire(dir.path() + "/nodir/VL3_LOCK.LCK", 0), dos::kPathNotFound);
+}
+
+}  // namespace
