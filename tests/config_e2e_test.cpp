@@ -99,26 +99,9 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   ws.ws_row = 25;
   ws.ws_col = 80;
   ioctl(master, TIOCSWINSZ, &ws);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int slave = open(slave_name.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    close(master);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm", 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  const pid_t pid = testboard::StartChild(
+      program, args, {.cwd = cwd, .terminal = slave_name, .env = {{"TERM", "xterm"}}});
   // Keys go in once the editor waits for its first key, so that they
   // reach it in raw mode.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -146,9 +129,7 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
     }
   }
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.exit_code = testboard::WaitChild(pid);
   return r;
 }
 

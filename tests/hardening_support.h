@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/testlib/child.h"
 #include "tests/testlib/index_pair.h"
 
 namespace hardening {
@@ -38,31 +39,11 @@ using testboard::MailSet;
 // Starts program in cwd with its output thrown away; the caller waits.
 inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
                    const std::string& cwd) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
+  return testboard::StartChild(program, args, {.cwd = cwd});
 }
 
 // The exit code, or 128 + the signal that ended it.
-inline int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
+inline int Wait(pid_t pid) { return testboard::WaitChild(pid); }
 
 // The (area, message) pairs a mail-list file lists, found by the area
 // and message colours (which must be distinct from every other colour).

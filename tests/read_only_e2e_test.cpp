@@ -212,21 +212,11 @@ TEST_F(ReadOnlyBoardE2E, EveryRunSucceedsOnAReadOnlyBoard) {
   }
   const auto before = Snapshot(opus);
   for (const Step& s : Steps()) {
-    std::vector<std::string> args = s.args;
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
-      if (chdir(opus.c_str()) != 0) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(s.program.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(s.program.c_str(), argv.data());
-      _exit(127);
+    testboard::ChildStart how{.cwd = opus};
+    if (root) {
+      how.in_child = [] { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; };
     }
+    const pid_t pid = testboard::StartChild(s.program, s.args, how);
     EXPECT_EQ(hardening::Wait(pid), 0) << s.program << " " << (s.args.empty() ? "" : s.args[0]);
   }
   ExpectOutputs();

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+#include "tests/testlib/child.h"
+
 namespace testboard {
 
 namespace {
@@ -37,28 +39,10 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const std::vect
                                      const std::string& cwd,
                                      const std::map<std::string, std::string>& env) {
   const std::string err = dir_.path() + "/stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    if (in < 0 || out < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    for (const auto& [k, v] : env) {
-      if (v.empty())
-        unsetenv(k.c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  const int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  if (out < 0) return;
+  const pid_t pid = StartChild(program, args, {.cwd = cwd, .out = out, .err = out, .env = env});
+  close(out);
   pid_ = pid;
 }
 

@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "platform/program_block.h"
+#include "tests/testlib/child.h"
 
 namespace testboard {
 
@@ -229,28 +230,10 @@ RunResult Run(int deadline_seconds, const std::string& program, const std::vecto
               const std::map<std::string, std::string>& env, bool honour_modes = false) {
   RunResult r;
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    if (honour_modes && !GiveUpModeOverrides()) _exit(kModesCannotBind);
-    for (const auto& [k, v] : env) {
-      if (v.empty())
-        unsetenv(k.c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) return r;
+  ChildStart how{.cwd = cwd, .in = in_pipe[0], .out = out_pipe[1], .err = err_pipe[1], .env = env};
+  if (honour_modes) how.in_child = GiveUpModeOverrides;
+  const pid_t pid = StartChild(program, args, how);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -264,27 +247,13 @@ RunResult Run(int deadline_seconds, const std::string& program, const std::vecto
   close(in_pipe[1]);
   ReadAll(out_pipe[0], err_pipe[0], &r.out, &r.err, deadline_seconds > 0 ? pid : 0,
           deadline_seconds, &r.timed_out);
-  int status = 0;
-  if (deadline_seconds > 0) {
-    // A child that closed its output but lives on (blocked in an open)
-    // is waited for until the deadline too.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        r.timed_out = true;
-        waitpid(pid, &status, 0);
-        break;
-      }
-      usleep(10 * 1000);
-    }
-  } else {
-    waitpid(pid, &status, 0);
-  }
-  if (WIFEXITED(status))
-    r.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    r.exit_code = 128 + WTERMSIG(status);
+  // A child that closed its output but lives on (blocked in an open) is
+  // waited for until the deadline too.
+  r.exit_code = deadline_seconds > 0
+                    ? WaitChildUntil(pid, std::chrono::steady_clock::now() +
+                                              std::chrono::seconds(deadline_seconds),
+                                     &r.timed_out)
+                    : WaitChild(pid);
   return r;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/testlib/child.h"
+
 namespace testboard {
 
 // A name field: the bytes of name, then NULs, width bytes in all.
@@ -118,7 +120,7 @@ RunResult RunProgramHonouringModes(int deadline_seconds, const std::string& prog
                                    const std::map<std::string, std::string>& env = {});
 
 // The code RunProgramHonouringModes gives when modes cannot be made to bind.
-inline constexpr int kModesCannotBind = 125;
+inline constexpr int kModesCannotBind = kChildRefused;
 
 // build/vl3, build/getvl3 and friends.
 std::string BuiltProgram(const std::string& name);
