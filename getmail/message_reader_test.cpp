@@ -72,6 +72,27 @@ TEST(MessageReader, WholeEntryForMessageSevenOfTwelve) {
   EXPECT_EQ(MessageEntry(BlockOf(m), 7, 12, desc, TestSettings()), want);
 }
 
+// Header fields end at their NUL; what a tosser left after it is not
+// shown and, zeroed, cannot reach the cleaning pass (an old SEEN-BY after
+// the subject's NUL would blank the text).  A one-line field shows CR, LF
+// and TAB as blanks, so a subject cannot forge a line under the header.
+TEST(MessageReader, HeaderFieldsAreOneLineEachAndEndAtTheirNul) {
+  Message m;
+  m.raw_header = testboard::NameField(std::string("Joe\0\xf3junk", 8), 36) + testboard::NameField("Ann", 36) +
+                 testboard::NameField(std::string("Hi\r\nFrom:     Sysop\tX\0SEEN-BY: 1/1", 36), 72) +
+                 testboard::NameField(std::string("05 Mar 26\0\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c", 20), 20);
+  m.text = "Hello there.\r";
+  const std::string e = MessageEntry(BlockOf(m), 1, 1, "", TestSettings());
+  EXPECT_NE(e.find("001/001    05 Mar 26" + std::string(4 + 10, ' ') + "\r\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("From:     \x16\x01\x8FJoe" + std::string(33, ' ') + "\r\n"), std::string::npos) << e;
+  const std::string subject = "Hi  From:     Sysop X";
+  EXPECT_NE(e.find("Subject: \x16\x01\x8F" + subject + std::string(60 - subject.size(), ' ') + "\r\n"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find("Hello there."), std::string::npos);
+  for (const char* leftover : {"junk", "SEEN", "\xf3", "\x9c"}) EXPECT_EQ(e.find(leftover), std::string::npos) << leftover;
+}
+
 struct TextCase {
   const char* what;
   std::string text;
