@@ -78,8 +78,8 @@ TEST(MessageReader, WholeEntryForMessageSevenOfTwelve) {
 // and TAB as blanks, so a subject cannot forge a line under the header.
 TEST(MessageReader, HeaderFieldsAreOneLineEachAndEndAtTheirNul) {
   Message m;
-  m.raw_header = testboard::NameField(std::string("Joe\0\xf3junk", 8), 36) + testboard::NameField("Ann", 36) +
-                 testboard::NameField(std::string("Hi\r\nFrom:     Sysop\tX\0SEEN-BY: 1/1", 36), 72) +
+  m.raw_header = testboard::NameField(std::string("Joe\0\xf3junk", 9), 36) + testboard::NameField("Ann", 36) +
+                 testboard::NameField(std::string("Hi\r\nFrom:     Sysop\tX\0SEEN-BY: 1/1", 34), 72) +
                  testboard::NameField(std::string("05 Mar 26\0\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c", 20), 20);
   m.text = "Hello there.\r";
   const std::string e = MessageEntry(BlockOf(m), 1, 1, "", TestSettings());
