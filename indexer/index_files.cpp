@@ -34,14 +34,19 @@ class TempFile {
 
   void Write(const std::string& bytes, uint16_t site) {
     pending_ = true;
-    // A stale file of the name (a run cut off, or something planted: a
-    // link to a file of root's) goes first; the new one is created only
-    // where no entry stands, so nothing but this run's own file is written.
-    if (dos::Exists(path_)) rt::Strict(dos::DeleteFile(path_), site);
+    // Created only where no entry stands (RemoveStale went first), so
+    // nothing but this run's own file is written: not through a link, not
+    // into a file of root's that a hard link put here.
     rt::Strict(file_.CreateNew(path_), site);
     rt::Strict(file_.Write(bytes), site + 1);
     rt::Strict(file_.Flush(), site + 2);
     rt::Strict(file_.Close(), site + 3);
+  }
+
+  // A file of the name that a run cut off left behind, or that was
+  // planted, goes before anything of this run is written.
+  void RemoveStale(uint16_t site) {
+    if (dos::Exists(path_)) rt::Strict(dos::DeleteFile(path_), site);
   }
 
   void RenameTo(const char* name, uint16_t site) {
@@ -156,6 +161,11 @@ void WriteIndexFiles() {
   FinishPendingRename();
   TempFile data_file(kDataTempName);
   TempFile user_file(kUserTempName);
+  // The user index's first: a data temporary never goes while a user
+  // temporary stands, as that pair would pass for a run cut off between
+  // its two renames, and a reader would take the stale user index.
+  user_file.RemoveStale(0x24B);
+  data_file.RemoveStale(0x24C);
   data_file.Write(data, 0x240);
   user_file.Write(users, 0x244);
   data_file.RenameTo(kDataFileName, 0x248);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/plain_file.h"
 
 namespace dos {
 
@@ -138,9 +140,10 @@ uint16_t Missing(const std::string& host_path, int err) {
   return stat(DirectoryOf(host_path).c_str(), &st) == 0 ? kFileNotFound : kPathNotFound;
 }
 
+// A FIFO or a device given as the program file must not hold the run up.
 uint16_t OpenFile(const std::string& host_path, int flags, int* fd) {
-  *fd = open(host_path.c_str(), flags | O_CLOEXEC);
-  return *fd < 0 ? Missing(host_path, errno) : kOk;
+  const uint16_t rc = OpenPlainFileAt(AT_FDCWD, host_path.c_str(), flags, fd);
+  return rc == kFileNotFound ? Missing(host_path, ENOENT) : rc;
 }
 
 // The superuser passes every permission check, so for it a file (or

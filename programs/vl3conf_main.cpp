@@ -20,6 +20,7 @@
 #include "tools/conf_transfer.h"
 #include "tools/display_render.h"
 #include "tools/dos_error_text.h"
+#include "tools/quoting_hint.h"
 
 namespace {
 
@@ -243,6 +244,8 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
 
   tools::ProgramSettings changed = settings;
   std::string errors;
+  // Warnings do not stop the write; they are printed once it is done.
+  std::vector<std::string> warnings;
   std::vector<std::string> names;
   for (int i = 2; i < argc; ++i) {
     const std::string_view assignment = argv[i];
@@ -251,9 +254,12 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
       errors += "vl3conf: " + error + "\n";
       continue;
     }
-    const std::string name =
-        tools::CanonicalFieldName(changed.kind, assignment.substr(0, assignment.find('=')));
+    const size_t eq = assignment.find('=');
+    const std::string name = tools::CanonicalFieldName(changed.kind, assignment.substr(0, eq));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    const std::string warning =
+        tools::ShellEatenWarning(*tools::FindSettingOf(changed.kind, name), assignment.substr(eq + 1));
+    if (!warning.empty()) warnings.push_back(warning);
   }
   if (!errors.empty()) {
     con::WriteStandardError(errors + "vl3conf: nothing written\n");
@@ -263,6 +269,7 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
   std::string out;
   for (const std::string& n : names) out += tools::DescribeField(changed, n) + "\n";
   con::WriteStandardOutput(out);
+  if (!warnings.empty()) Warn(warnings);
   CheckPartner(path, changed);
   return 0;
 }

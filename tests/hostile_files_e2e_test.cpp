@@ -173,6 +173,22 @@ TEST_F(HostileE2E, ReportFilesThatAreNoFilesAreLeftOut) {
   }
 }
 
+// vl3conf is given the program file by name: a FIFO, a directory or a
+// device there is refused at once.
+TEST_F(HostileE2E, ProgramFileThatIsNoFileIsRefused) {
+  for (Odd odd : kOdd) {
+    SCOPED_TRACE(OddName(odd));
+    Plant(odd, "OPUS/VL3.EXE");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{board.Host("OPUS/VL3.EXE")},
+          std::vector<std::string>{board.Host("OPUS/VL3.EXE"), "OutputFormat=1"}}) {
+      auto r = Run(testboard::BuiltProgram("vl3conf"), args);
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_NE(r.err.find("VL3.EXE: access denied"), std::string::npos) << r.err;
+    }
+  }
+}
+
 // The refresh finds message 12 received; in its place a FIFO, a directory
 // or a device: the entry stays.
 TEST_F(HostileE2E, RefreshKeepsTheEntryOfAMessageThatIsNoFile) {

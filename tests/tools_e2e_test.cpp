@@ -215,6 +215,42 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
   EXPECT_EQ(testboard::ReadBytes(vl3), vl3_bytes);
 }
 
+// C:\OPUS\VL3 typed without quotes reaches the program as C:OPUSVL3: the
+// value is a path DOS would take (OPUSVL3 in drive C's current
+// directory), so it is stored, with a word that says to quote it.
+TEST(Vl3ConfE2E, WarnsOfValuesTheShellAte) {
+  testboard::TempDir dir;
+  const std::string vl3 = testboard::CopyProgram("vl3", dir.path());
+  const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
+  struct Case {
+    std::string program, assignment;
+    bool warned;
+  } cases[] = {
+      {vl3, "OutputPath=C:OPUSVL3", true},
+      {vl3, "MailFile=c:opusmiscismail", true},
+      {getvl3, "LinkFile=D:OPUSMISCSYSMESS", true},
+      {vl3, "OutputPath=C:\\OPUS\\VL3", false},
+      {vl3, "SystemPath=C:/OPUS", false},
+      {vl3, "UserFile=\\OPUS\\USER", false},
+      {vl3, "OutputPath=OPUS", false},
+      {vl3, "OutputPath=C:", false},
+      {vl3, "ShowMsgText=yes", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    testboard::RunResult r = Conf({c.program, c.assignment});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string name = c.assignment.substr(0, c.assignment.find('='));
+    if (c.warned) {
+      EXPECT_EQ(r.err, "vl3conf: warning: " + name + ": no backslash after the drive letter, as when a shell "
+                       "ate the backslashes of an unquoted value; quote it: " + name + "='C:\\OPUS\\VL3'\n");
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(r.out.rfind(name + " = ", 0), 0u) << r.out;
+  }
+}
+
 // A vl3 set up by vl3conf works with the new settings.
 TEST(Vl3ConfE2E, ConfiguredVl3CompilesIntoTheNewOutputPath) {
   testboard::Board board;
