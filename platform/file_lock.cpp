@@ -16,14 +16,16 @@ namespace dos {
 
 namespace {
 
-int64_t NowMs() {
+// In microseconds: whole milliseconds would let a wait end up to one
+// short of its deadline.
+int64_t NowUs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-void SleepMs(int64_t ms) {
-  struct timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+void SleepUs(int64_t us) {
+  struct timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
   nanosleep(&ts, nullptr);
 }
 
@@ -74,8 +76,8 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
   // Polled rather than a blocking flock: the wait has a deadline and
   // Ctrl-Break must still end it.  The pause grows from 1 ms so that a
   // short hold costs the waiter little.
-  const int64_t deadline = NowMs() + (wait_ms > 0 ? wait_ms : 0);
-  int64_t pause = 1;
+  const int64_t deadline = NowUs() + (wait_ms > 0 ? wait_ms : 0) * 1000;
+  int64_t pause = 1000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -87,13 +89,13 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
       ::close(fd);
       rt::CheckBreak();
     }
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - NowUs();
     if (left <= 0) {
       ::close(fd);
       return kLockViolation;
     }
-    SleepMs(pause < left ? pause : left);
-    if (pause < 25) pause *= 2;
+    SleepUs(pause < left ? pause : left);
+    if (pause < 25000) pause *= 2;
   }
   fd_ = fd;
   return kOk;
