@@ -219,9 +219,10 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
 // value is a path DOS would take (OPUSVL3 in drive C's current
 // directory), so it is stored, with a word that says to quote it.
 TEST(Vl3ConfE2E, WarnsOfValuesTheShellAte) {
-  testboard::TempDir dir;
+  // Apart, so that neither is the other's partner to compare with.
+  testboard::TempDir dir, other;
   const std::string vl3 = testboard::CopyProgram("vl3", dir.path());
-  const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
+  const std::string getvl3 = testboard::CopyProgram("getvl3", other.path());
   struct Case {
     std::string program, assignment;
     bool warned;
