@@ -8,7 +8,7 @@
 #
 # DIR stands for drive C: of the board's DOS emulator; the board itself is
 # DIR/OPUS (C:\OPUS), the layout that the README and the manual pages use
-# with /srv/dosbox/c.  The programs are those in --programs DIR, else the
+# with $HOME/dosbox/c.  The programs are those in --programs DIR, else the
 # ones on PATH.  --board-only makes the board's own files and stops.  The
 # sysop's screens come from contrib/screens beside this script's directory
 # (in the source tree and in the installed documentation alike).  The board
@@ -132,10 +132,12 @@ user "Fred Bloggs" '\004' > "$BOARD/LASTUSE1.BBS"
 user "Bob Jones" '\004' > "$BOARD/LASTUSE2.BBS"
 [ "$BOARD_ONLY" = 0 ] || exit 0
 
-cp "$(prog vl3)" "$(prog getvl3)" "$BOARD/"
+# The board's own copies of the programs, configured; getvl3 reports as
+# vl3 does.
+"$(prog vl3conf)" --setup "$BOARD" > /dev/null
 "$(prog vl3conf)" "$BOARD/vl3" EnableToAll=yes ShowMsgText=yes RescanOnUpdate=yes \
   ActivateLog=yes > /dev/null
-"$(prog vl3conf)" "$BOARD/getvl3" ShowMsgText=yes ActivateLog=yes 'LinkFile=C:\OPUS\MISC\SYSMESS' > /dev/null
+"$(prog vl3conf)" --copy-settings "$BOARD/vl3" "$BOARD/getvl3" > /dev/null
 
 export VL3_DRIVE_C="$DEMO"
 cd "$BOARD"

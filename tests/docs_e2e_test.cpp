@@ -1,0 +1,203 @@
+// Every command that the README, the manual pages and contrib/ show is
+// run here as written, on the board of their one layout: drive C: of the
+// DOS emulator is $HOME/dosbox/c and the board is C:\OPUS, made by the
+// demo script in a temporary HOME, with the built programs first on PATH
+// as if installed.  The make, dpkg and man commands need a build tree or
+// root and are run by .ci/run and packaging/install_test.sh: this checks
+// that those scripts run each of them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/testlib/board.h"
+
+namespace {
+
+using testboard::RunProgram;
+
+const std::string kSource = VL3_SOURCE_DIR;
+
+struct Command {
+  std::string where;  // file and line, for the failure message
+  std::string text;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// A command line as the shell takes it: a comment after it dropped, and
+// a crontab line's five time fields.
+std::string Runnable(std::string line) {
+  static const std::regex comment(R"(\s+#\s.*$)");
+  static const std::regex cron(R"(^([0-9*,/-]+\s+){5})");
+  line = std::regex_replace(line, comment, "");
+  return std::regex_replace(line, cron, "");
+}
+
+void Add(std::vector<Command>* out, const std::string& file, size_t number, std::string text) {
+  text = Runnable(text);
+  if (text.empty() || text[0] == '#') return;
+  out->push_back({file + ":" + std::to_string(number), text});
+}
+
+// The lines of the README's ```sh blocks, continuation lines joined.
+std::vector<Command> ReadmeCommands() {
+  std::vector<Command> out;
+  bool in_block = false;
+  std::string pending;
+  size_t n = 0, started = 0;
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/README.md"))) {
+    ++n;
+    if (!in_block) {
+      in_block = line == "```sh";
+      continue;
+    }
+    if (line == "```") {
+      in_block = false;
+      continue;
+    }
+    if (pending.empty()) started = n;
+    if (!line.empty() && line.back() == '\\') {
+      pending += line.substr(0, line.size() - 1);
+      continue;
+    }
+    Add(&out, "README.md", started, pending + line);
+    pending.clear();
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& roff) {
+  std::string s = std::regex_replace(roff, std::regex(R"(\\\(aq)"), "'");
+  s = std::regex_replace(s, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(s, std::regex(R"(\\e)"), "\\");
+}
+
+// The .nf/.fi blocks of a manual page's EXAMPLES section.
+std::vector<Command> ManPageCommands(const std::string& page) {
+  std::vector<Command> out;
+  bool in_examples = false, in_block = false;
+  size_t n = 0;
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/man/" + page))) {
+    ++n;
+    if (line.rfind(".SH", 0) == 0) in_examples = line == ".SH EXAMPLES";
+    if (!in_examples) continue;
+    if (line == ".nf") in_block = true;
+    else if (line == ".fi") in_block = false;
+    else if (in_block && !line.empty() && line[0] != '.') Add(&out, "man/" + page, n, Unescaped(line));
+  }
+  return out;
+}
+
+// The crontab line as is; the service as systemd runs it, %h the home.
+std::vector<Command> ContribCommands() {
+  std::vector<Command> out;
+  size_t n = 0;
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/contrib/crontab")))
+    Add(&out, "contrib/crontab", ++n, line);
+  std::string dir, env, exec;
+  for (const std::string& line :
+       Lines(testboard::ReadBytes(kSource + "/contrib/systemd/vl3-compile.service"))) {
+    const std::string value = std::regex_replace(line.substr(line.find('=') + 1), std::regex("%h"), "$HOME");
+    if (line.rfind("WorkingDirectory=", 0) == 0) dir = value;
+    if (line.rfind("Environment=", 0) == 0) env = value;
+    if (line.rfind("ExecStart=", 0) == 0) exec = value;
+  }
+  EXPECT_FALSE(dir.empty() || env.empty() || exec.empty());
+  out.push_back({"contrib/systemd/vl3-compile.service", "cd " + dir + " && env " + env + " " + exec});
+  return out;
+}
+
+// Runs the commands in order in one shell, from a fresh HOME with the
+// board in it in use: its copies set up, compiled, line 1's report
+// written.  The first command that fails is named.
+void RunOnTheBoard(const std::vector<Command>& commands) {
+  testboard::TempDir home;
+  const std::map<std::string, std::string> env = {
+      {"HOME", home.path()},
+      {"PATH", std::string(VL3_BUILD_DIR) + ":/usr/bin:/bin"},
+      {"VL3_DRIVE_C", ""}};
+  testboard::RunResult made = RunProgram(
+      "/bin/sh",
+      {"-c", "sh '" + kSource + "/demo/run.sh' --board-only \"$HOME/dosbox/c\" && "
+             "vl3conf --setup \"$HOME/dosbox/c/OPUS\" && cd \"$HOME/dosbox/c/OPUS\" && "
+             "export VL3_DRIVE_C=\"$HOME/dosbox/c\" && ./vl3 COMPILE && ./getvl3 1"},
+      home.path(), "", env);
+  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+
+  std::string script = "cd \"$HOME\"\n";
+  std::vector<std::string> names;
+  for (const Command& c : commands) {
+    if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 || c.text.rfind("man ", 0) == 0)
+      continue;
+    script += c.text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
+  }
+  // A command that waits for ever still ends the test.
+  testboard::RunResult r =
+      RunProgram("/usr/bin/timeout", {"60", "/bin/sh", "-c", script}, home.path(), "", env);
+  EXPECT_EQ(r.exit_code, 0) << r.err << "\n--- the script:\n" << script;
+}
+
+TEST(DocsE2E, TheReadmesCommandsRunAsWritten) {
+  const std::vector<Command> commands = ReadmeCommands();
+  ASSERT_GE(commands.size(), 20u);
+  RunOnTheBoard(commands);
+}
+
+TEST(DocsE2E, EveryManualPagesExamplesRunAsWritten) {
+  for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"}) {
+    SCOPED_TRACE(page);
+    const std::vector<Command> commands = ManPageCommands(page);
+    EXPECT_FALSE(commands.empty());
+    RunOnTheBoard(commands);
+  }
+}
+
+TEST(DocsE2E, TheCrontabLineAndTheSystemdUnitRunAsWritten) { RunOnTheBoard(ContribCommands()); }
+
+// The make, dpkg and man commands are run by the CI scripts.
+TEST(DocsE2E, CommandsThatNeedABuildTreeOrRootAreRunByTheCiScripts) {
+  const std::string ci = testboard::ReadBytes(kSource + "/.ci/run") +
+                         testboard::ReadBytes(kSource + "/packaging/install_test.sh");
+  std::vector<Command> all = ReadmeCommands();
+  for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"})
+    for (const Command& c : ManPageCommands(page)) all.push_back(c);
+  int checked = 0;
+  for (const Command& c : all) {
+    std::istringstream words(c.text);
+    std::string tool, first;
+    words >> tool >> first;
+    if (tool != "make" && tool != "dpkg" && tool != "man") continue;
+    ++checked;
+    EXPECT_NE(ci.find(tool + " " + first), std::string::npos)
+        << c.where << ": " << c.text << " is run by neither .ci/run nor packaging/install_test.sh";
+  }
+  EXPECT_GE(checked, 6);
+}
+
+// The README's rendering of the four formats is what vl3show prints for
+// a freshly installed vl3.
+TEST(DocsE2E, TheReadmesFormatsAreVl3showsOwn) {
+  const std::string readme = testboard::ReadBytes(kSource + "/README.md");
+  const std::string head = "## The four output formats";
+  const size_t section = readme.find(head);
+  ASSERT_NE(section, std::string::npos);
+  const size_t start = readme.find("```text\n", section);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("```\n", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  testboard::RunResult r =
+      RunProgram(testboard::BuiltProgram("vl3show"), {"--formats", testboard::BuiltProgram("vl3")}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(readme.substr(start + 8, end - start - 8), r.out);
+}
+
+}  // namespace
