@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/terminal_replay.h"
 
 namespace {
 
@@ -300,12 +301,25 @@ TEST_F(ConsoleTest, TerminalDrawingUsesPcColoursInAnsiOrder) {
   con::SetTextAttr(0xC1);  // blue on red, blinking
   con::Write("\x01");
   con::Refresh();
-  std::string out = con::CapturedForTest();
-  EXPECT_NE(out.find("\x1b[H\x1b[2J\x1b[0;93;44mA"), std::string::npos) << out.substr(0, 200);
-  EXPECT_NE(out.find("\x1b[0;34;41;5m☺"), std::string::npos);
+  const std::string out = con::CapturedForTest();
+  testboard::TerminalReplay terminal;
+  terminal.Play(out);
+  const testboard::TermCell& a = terminal.At(1, 1);
+  EXPECT_EQ(a.glyph, "A");
+  EXPECT_EQ(a.fg, 14);
+  EXPECT_EQ(a.bg, 1);
+  EXPECT_FALSE(a.blink);
+  const testboard::TermCell& face = terminal.At(2, 1);
+  EXPECT_EQ(face.glyph, "☺");
+  EXPECT_EQ(face.fg, 1);
+  EXPECT_EQ(face.bg, 4);
+  EXPECT_TRUE(face.blink);
+  EXPECT_EQ(terminal.RowText(2), std::string(80, ' '));
   EXPECT_EQ(out.find("\x1b[?1049"), std::string::npos);  // no alternate screen
   // The terminal cursor follows the screen's.
-  EXPECT_EQ(out.substr(out.size() - 12), "\x1b[1;3H\x1b[?25h");
+  EXPECT_EQ(terminal.cursor_column(), 3);
+  EXPECT_EQ(terminal.cursor_row(), 1);
+  EXPECT_TRUE(terminal.cursor_shown());
 }
 
 TEST_F(ConsoleTest, DirectOutputBatchesDrawingAndTheVideoServiceDoesNot) {
@@ -340,9 +354,12 @@ TEST_F(ConsoleTest, AtTheEndATerminalGetsTheLastChangesAndAFileTheText) {
     con::MoveCursor(5, 2);
     con::Write("x");
   });
-  std::string out = con::CapturedForTest();
-  EXPECT_NE(out.find("x"), std::string::npos);
-  EXPECT_EQ(out.substr(out.size() - 12), "\x1b[2;6H\x1b[?25h");
+  testboard::TerminalReplay terminal;
+  terminal.Play(con::CapturedForTest());
+  EXPECT_EQ(terminal.At(5, 2).glyph, "x");
+  EXPECT_EQ(terminal.cursor_column(), 6);
+  EXPECT_EQ(terminal.cursor_row(), 2);
+  EXPECT_TRUE(terminal.cursor_shown());
 }
 
 TEST_F(ConsoleTest, TheDumpFileIsWrittenLastAndOnlyForTheScreen) {

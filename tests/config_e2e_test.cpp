@@ -24,6 +24,7 @@
 #include "config/config_block.h"
 #include "platform/program_block.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/terminal_replay.h"
 
 namespace {
 
@@ -131,52 +132,6 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   close(master);
   r.exit_code = testboard::WaitChild(pid);
   return r;
-}
-
-// True when some row of the terminal showed text at some moment: the
-// output is played on an 80 x 25 grid (cursor moves, CR, LF, glyphs;
-// colours ignored), and the rows are looked at before every move.
-bool EverShown(const std::string& output, const std::string& text) {
-  std::vector<std::vector<std::string>> grid(25, std::vector<std::string>(80, " "));
-  int row = 0, col = 0;
-  auto seen = [&] {
-    for (const auto& r : grid) {
-      std::string line;
-      for (const auto& cell : r) line += cell;
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  };
-  for (size_t i = 0; i < output.size();) {
-    unsigned char b = static_cast<unsigned char>(output[i]);
-    if (b == 0x1b && i + 1 < output.size() && output[i + 1] == '[') {
-      if (seen()) return true;
-      size_t j = i + 2;
-      while (j < output.size() && !(output[j] >= 0x40 && output[j] <= 0x7E)) ++j;
-      if (j < output.size() && output[j] == 'H') {
-        int r = 1, c = 1;
-        sscanf(output.c_str() + i + 2, "%d;%d", &r, &c);
-        row = std::clamp(r - 1, 0, 24);
-        col = std::clamp(c - 1, 0, 79);
-      }
-      i = j + 1;
-    } else if (b == '\r') {
-      col = 0;
-      ++i;
-    } else if (b == '\n') {
-      if (seen()) return true;
-      row = std::min(row + 1, 24);
-      ++i;
-    } else if (b < 0x20) {
-      ++i;
-    } else {
-      size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      grid[row][col] = output.substr(i, len);
-      col = std::min(col + 1, 79);
-      i += len;
-    }
-  }
-  return seen();
 }
 
 class ConfigE2eTest : public ::testing::Test {
@@ -300,9 +255,9 @@ TEST_F(ConfigE2eTest, ReadOnlyProgramFileKeepsTheDataFileAndSaysSo) {
   fs::remove(Data());
   auto t = RunOnTerminal(vl3_, {"INSTALLB"}, dir_.path(), "\x1b\r");
   EXPECT_EQ(t.exit_code, 0);
-  EXPECT_TRUE(EverShown(t.output, "Updating VList Exec File"));
-  EXPECT_TRUE(EverShown(t.output, "Error writing to executable file"));
-  EXPECT_FALSE(EverShown(t.output, "VL3.EXE updated succesfully"));
+  EXPECT_TRUE(testboard::EverShown(t.output, "Updating VList Exec File"));
+  EXPECT_TRUE(testboard::EverShown(t.output, "Error writing to executable file"));
+  EXPECT_FALSE(testboard::EverShown(t.output, "VL3.EXE updated succesfully"));
   EXPECT_TRUE(fs::exists(Data()));
   EXPECT_EQ(testboard::ReadBytes(vl3_), vl3_before_);
 }
@@ -310,10 +265,10 @@ TEST_F(ConfigE2eTest, ReadOnlyProgramFileKeepsTheDataFileAndSaysSo) {
 TEST_F(ConfigE2eTest, SaveOnATerminalSaysUpdated) {
   auto t = RunOnTerminal(vl3_, {"INSTALLB"}, dir_.path(), Go(1, 7) + "3\x1b\r");
   EXPECT_EQ(t.exit_code, 0);
-  EXPECT_TRUE(EverShown(t.output, "Updating VList Exec File"));
-  EXPECT_TRUE(EverShown(t.output, "VL3.EXE updated succesfully"));
-  EXPECT_TRUE(EverShown(t.output, "GETVL3.EXE installed succesfully"));
-  EXPECT_FALSE(EverShown(t.output, "Error writing"));
+  EXPECT_TRUE(testboard::EverShown(t.output, "Updating VList Exec File"));
+  EXPECT_TRUE(testboard::EverShown(t.output, "VL3.EXE updated succesfully"));
+  EXPECT_TRUE(testboard::EverShown(t.output, "GETVL3.EXE installed succesfully"));
+  EXPECT_FALSE(testboard::EverShown(t.output, "Error writing"));
   EXPECT_EQ(ReadBlock<ConfigBlock>(vl3_, ".vl3cfg").OutputFormat, 3);
   EXPECT_EQ(ReadBlock<CompanionConfig>(getvl3_, ".getvl3cfg").OutputFormat, 3);
 }

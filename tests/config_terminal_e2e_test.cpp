@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/testlib/board.h"
+#include "tests/testlib/terminal_replay.h"
 
 namespace {
 
@@ -131,69 +132,6 @@ void Type(Tmux& t, const std::string& keys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-// One cell of the pane: its glyph and PC colours.
-struct Cell {
-  std::string glyph;
-  int fg = 7;
-  int bg = 0;
-};
-
-// The PC colour of an ANSI colour number 0 to 7.
-int PcColour(int ansi) {
-  static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return pc[ansi & 7];
-}
-
-// Plays one row of capture-pane -e output: SGR colours and glyphs.
-std::vector<Cell> ParseColouredRow(const std::string& row) {
-  std::vector<Cell> cells;
-  int fg = 7, bg = 0;
-  for (size_t i = 0; i < row.size();) {
-    unsigned char b = static_cast<unsigned char>(row[i]);
-    if (b == 0x1b && i + 1 < row.size() && row[i + 1] == '[') {
-      size_t j = i + 2;
-      while (j < row.size() && !(row[j] >= 0x40 && row[j] <= 0x7E)) ++j;
-      if (j < row.size() && row[j] == 'm') {
-        std::vector<int> params;
-        std::istringstream ps(row.substr(i + 2, j - i - 2));
-        std::string p;
-        while (std::getline(ps, p, ';')) params.push_back(p.empty() ? 0 : std::stoi(p));
-        if (params.empty()) params.push_back(0);
-        for (size_t k = 0; k < params.size(); ++k) {
-          int v = params[k];
-          if (v == 0) {
-            fg = 7;
-            bg = 0;
-          } else if (v >= 30 && v <= 37) {
-            fg = PcColour(v - 30);
-          } else if (v == 39) {
-            fg = 7;
-          } else if (v >= 40 && v <= 47) {
-            bg = PcColour(v - 40);
-          } else if (v == 49) {
-            bg = 0;
-          } else if (v >= 90 && v <= 97) {
-            fg = PcColour(v - 90) + 8;
-          } else if (v >= 100 && v <= 107) {
-            bg = PcColour(v - 100);
-          } else if ((v == 38 || v == 48) && k + 2 < params.size() && params[k + 1] == 5) {
-            int n = params[k + 2];
-            int c = n < 8 ? PcColour(n) : n < 16 ? PcColour(n - 8) + 8 : 7;
-            if (v == 38) fg = c; else bg = c & 7;
-            k += 2;
-          }
-        }
-      }
-      i = j + 1;
-    } else {
-      size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      cells.push_back(Cell{row.substr(i, len), fg, bg});
-      i += len;
-    }
-  }
-  return cells;
-}
-
 class TerminalTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
@@ -250,9 +188,11 @@ TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
     int differ = 0, lettered = 0;
     std::string first;
     for (int row = 1; row <= 25; ++row) {
-      std::vector<Cell> cells = ParseColouredRow(coloured[row - 1]);
-      for (int col = 1; col <= static_cast<int>(cells.size()) && col <= 80; ++col) {
-        const Cell& c = cells[col - 1];
+      // Each captured row played on its own: colours and glyphs only.
+      testboard::TerminalReplay pane;
+      pane.Play(coloured[row - 1]);
+      for (int col = 1; col <= pane.LastWritten(1); ++col) {
+        const testboard::TermCell& c = pane.At(col, 1);
         uint8_t attr = d.Attr(col, row);
         if (c.glyph != " ") ++lettered;
         bool same = c.bg == ((attr >> 4) & 7) && (c.glyph == " " || c.fg == (attr & 15));
