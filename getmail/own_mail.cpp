@@ -16,6 +16,7 @@ struct Screened {
   MailRecord Mail{};
   std::vector<MessageBlock> Texts;
   int Personal = 0;  // entries addressed to the caller by name
+  int Foreign = 0;   // entries addressed to someone else
 };
 
 Screened Screen(const MailRecord& record, const AreaPathTable& paths, std::string_view name,
@@ -36,7 +37,10 @@ Screened Screen(const MailRecord& record, const AreaPathTable& paths, std::strin
     indexer::MsgHeader header;
     std::memcpy(&header, block.data(), sizeof header);
     const Addressee to = AddresseeOf(header, name);
-    if (to == Addressee::kOther) continue;
+    if (to == Addressee::kOther) {
+      ++out.Foreign;
+      continue;
+    }
     if (to == Addressee::kCaller) ++out.Personal;
     out.Mail.AreaNos[kept] = area;
     out.Mail.MsgNos[kept] = stored;
@@ -58,13 +62,26 @@ Addressee AddresseeOf(const indexer::MsgHeader& header, std::string_view caller_
 bool KeepOwnMail(bool with_texts, CallerMail* caller) {
   std::vector<MailRecord> records = caller->Records;
   if (records.empty()) records.push_back(caller->Mail);
-  Screened chosen;
-  for (size_t i = 0; i < records.size(); ++i) {
-    Screened s = Screen(records[i], caller->AreaPaths, caller->Name, with_texts);
-    const bool own = s.Personal > 0;
-    if (i == 0 || own) chosen = std::move(s);
-    if (own) break;
+  // Of users who share a key, the caller's record is the one with mail to
+  // the caller's name; failing that, one with nobody else's mail in it
+  // (a record of All-Users mail alone); failing that, the first.
+  std::vector<Screened> screened;
+  for (const MailRecord& record : records) {
+    screened.push_back(Screen(record, caller->AreaPaths, caller->Name, with_texts));
+    if (screened.back().Personal > 0) break;
   }
+  size_t pick = 0;
+  if (screened.back().Personal > 0) {
+    pick = screened.size() - 1;
+  } else {
+    for (size_t i = 0; i < screened.size(); ++i) {
+      if (screened[i].Foreign == 0) {
+        pick = i;
+        break;
+      }
+    }
+  }
+  Screened chosen = std::move(screened[pick]);
   caller->UserNo = chosen.Mail.UserNo;
   caller->Mail = chosen.Mail;
   caller->Texts = std::move(chosen.Texts);

@@ -108,6 +108,8 @@ TEST_F(OwnMailTest, OfUsersWhoShareAKeyEachGetsTheirOwnRecord) {
       {"Lee, his record second", kLee, {robin, lee}, 2, {{7, 2}, {5, 3}}},
       // Neither record holds mail to him: the first, with All-Users mail only.
       {"a third Christopher", "Christopher Wren", {robin, lee}, 1, {{5, 3}}},
+      // Robin without mail of his own: not Lee's record, which holds Lee's.
+      {"Robin with All-Users mail only", kRobin, {lee, Record(1, {{5, 3}})}, 1, {{5, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
