@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   received[186] = 4;
   for (const indexer::AreaSlot& slot : indexer::AreaTable)
     if (!slot.MsgPath.empty() && slot.MsgPath.find('\0') == std::string::npos &&
-        slot.MsgPath.find("..") == std::string::npos && slot.MsgPath[0] != '/' && slot.MsgPath[0] != '\\' &&
+        slot.MsgPath.find("..") == std::string::npos && slot.MsgPath.find('/') == std::string::npos &&
+        slot.MsgPath[0] != '\\' &&
         slot.MsgPath.find(':') == std::string::npos) {
       const std::string dir = Dir() + "/" + slot.MsgPath;
       MakeHostDir(dir);
