@@ -8,7 +8,7 @@
 #
 # DIR stands for drive C: of the board's DOS emulator; the board itself is
 # DIR/OPUS (C:\OPUS), the layout that the README and the manual pages use
-# with $HOME/dosbox/c.  The programs are those in --programs DIR, else the
+# with /srv/dosbox/c.  The programs are those in --programs DIR, else the
 # ones on PATH.  --board-only makes the board's own files and stops.  The
 # sysop's screens come from contrib/screens beside this script's directory
 # (in the source tree and in the installed documentation alike).  The board

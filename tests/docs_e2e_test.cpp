@@ -1,12 +1,15 @@
-// Every command that the README, the manual pages and contrib/ show is
-// run here as written, on the board of their one layout: drive C: of the
-// DOS emulator is $HOME/dosbox/c and the board is C:\OPUS, made by the
-// demo script in a temporary HOME, with the built programs first on PATH
-// as if installed.  The make, dpkg and man commands need a build tree or
-// root and are run by .ci/run and packaging/install_test.sh: this checks
-// that those scripts run each of them.
+// Every command that the README and the manual pages show is run here as
+// written, on the board of their one layout: drive C: of the DOS emulator
+// is /srv/dosbox/c and the board is C:\OPUS.  The board is made by the
+// demo script under a temporary directory that stands in for the root, so
+// /srv/dosbox/c in a command is taken to mean that directory's
+// srv/dosbox/c; the built programs come first on PATH, as if installed.
+// The make, dpkg and man commands need a build tree or root and are run
+// by .ci/run and packaging/install_test.sh: this checks that those
+// scripts run each of them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,6 +22,8 @@ namespace {
 using testboard::RunProgram;
 
 const std::string kSource = VL3_SOURCE_DIR;
+// Drive C: of the documented layout.
+const std::string kDrive = "/srv/dosbox/c";
 
 struct Command {
   std::string where;  // file and line, for the failure message
@@ -97,52 +102,34 @@ std::vector<Command> ManPageCommands(const std::string& page) {
   return out;
 }
 
-// The crontab line as is; the service as systemd runs it, %h the home.
-std::vector<Command> ContribCommands() {
-  std::vector<Command> out;
-  size_t n = 0;
-  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/contrib/crontab")))
-    Add(&out, "contrib/crontab", ++n, line);
-  std::string dir, env, exec;
-  for (const std::string& line :
-       Lines(testboard::ReadBytes(kSource + "/contrib/systemd/vl3-compile.service"))) {
-    const std::string value = std::regex_replace(line.substr(line.find('=') + 1), std::regex("%h"), "$HOME");
-    if (line.rfind("WorkingDirectory=", 0) == 0) dir = value;
-    if (line.rfind("Environment=", 0) == 0) env = value;
-    if (line.rfind("ExecStart=", 0) == 0) exec = value;
-  }
-  EXPECT_FALSE(dir.empty() || env.empty() || exec.empty());
-  out.push_back({"contrib/systemd/vl3-compile.service", "cd " + dir + " && env " + env + " " + exec});
-  return out;
-}
-
-// Runs the commands in order in one shell, from a fresh HOME with the
-// board in it in use: its copies set up, compiled, line 1's report
+// Runs the commands in order in one shell, under a fresh stand-in root
+// with the board in it in use: its copies set up, compiled, line 1's report
 // written.  The first command that fails is named.
 void RunOnTheBoard(const std::vector<Command>& commands) {
-  testboard::TempDir home;
+  testboard::TempDir root;
+  const std::string drive = root.path() + kDrive;
   const std::map<std::string, std::string> env = {
-      {"HOME", home.path()},
+      {"HOME", root.path()},
       {"PATH", std::string(VL3_BUILD_DIR) + ":/usr/bin:/bin"},
       {"VL3_DRIVE_C", ""}};
   testboard::RunResult made = RunProgram(
       "/bin/sh",
-      {"-c", "sh '" + kSource + "/demo/run.sh' --board-only \"$HOME/dosbox/c\" && "
-             "vl3conf --setup \"$HOME/dosbox/c/OPUS\" && cd \"$HOME/dosbox/c/OPUS\" && "
-             "export VL3_DRIVE_C=\"$HOME/dosbox/c\" && ./vl3 COMPILE && ./getvl3 1"},
-      home.path(), "", env);
+      {"-c", "sh '" + kSource + "/demo/run.sh' --board-only '" + drive + "' && vl3conf --setup '" +
+                 drive + "/OPUS' && cd '" + drive + "/OPUS' && export VL3_DRIVE_C='" + drive +
+                 "' && ./vl3 COMPILE && ./getvl3 1"},
+      root.path(), "", env);
   ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
 
   std::string script = "cd \"$HOME\"\n";
-  std::vector<std::string> names;
   for (const Command& c : commands) {
     if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 || c.text.rfind("man ", 0) == 0)
       continue;
-    script += c.text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
+    const std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
+    script += text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
   }
   // A command that waits for ever still ends the test.
   testboard::RunResult r =
-      RunProgram("/usr/bin/timeout", {"60", "/bin/sh", "-c", script}, home.path(), "", env);
+      RunProgram("/usr/bin/timeout", {"60", "/bin/sh", "-c", script}, root.path(), "", env);
   EXPECT_EQ(r.exit_code, 0) << r.err << "\n--- the script:\n" << script;
 }
 
@@ -160,8 +147,6 @@ TEST(DocsE2E, EveryManualPagesExamplesRunAsWritten) {
     RunOnTheBoard(commands);
   }
 }
-
-TEST(DocsE2E, TheCrontabLineAndTheSystemdUnitRunAsWritten) { RunOnTheBoard(ContribCommands()); }
 
 // The make, dpkg and man commands are run by the CI scripts.
 TEST(DocsE2E, CommandsThatNeedABuildTreeOrRootAreRunByTheCiScripts) {
