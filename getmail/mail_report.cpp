@@ -36,8 +36,8 @@ void StartMailList(const std::string& source, const std::string& output_path,
 
 std::string PauseText(const Settings& s, bool with_trailing_blank) {
   return ColourCode(s.PunctuationColour) + "Press " + ColourCode(s.DescriptionColour) + "ENTER" +
-         ColourCode(s.PunctuationColour) + (with_trailing_blank ? " to continue " : " to continue") +
-         AnswerCode("");
+         ColourCode(s.PunctuationColour) +
+         (with_trailing_blank ? " to continue " : " to continue") + AnswerCode("");
 }
 
 // A listed message number: "r" for a marked one, in the colour in effect.
@@ -100,10 +100,10 @@ struct ListState {
 void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* caller) {
   DisplayFile text;
   text.Create(MessageTextPath(s.OutputPath, suffix), 0x428);
-  text.Write("\x0B"
-             "Do you want to Read mail [Y/n]" +
-             AnswerCode("Yn") + " " + std::string(kIfNCode) + ShowCode("nul") +
-             std::string(kCrLf));
+  text.Write(
+      "\x0B"
+      "Do you want to Read mail [Y/n]" +
+      AnswerCode("Yn") + " " + std::string(kIfNCode) + ShowCode("nul") + std::string(kCrLf));
 
   DisplayFile list;
   StartMailList(s.MailFile, s.OutputPath, suffix, &list);
@@ -173,7 +173,8 @@ std::string MailList(const Settings& s, const std::string& task_suffix, MailReco
   std::string list(kCrLf);
   if (s.OutputFormat == 4)
     list += "Name:     " + ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf);
-  if (s.OutputFormat == 3) list += ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf);
+  if (s.OutputFormat == 3)
+    list += ColourCode(s.NameColour) + std::string(kNameCode) + std::string(kCrLf);
 
   ListState state{s, *mail, hooks, list, {}, true};
   for (int i = 0; i < mail->MsgCount; ++i)
@@ -185,7 +186,8 @@ std::string MailList(const Settings& s, const std::string& task_suffix, MailReco
     list += PauseText(s, false) + std::string(kCrLf);
   }
   if (s.ShowMsgText)
-    list += ColourCode(0x00) + ShowCode(s.OutputPath + "\\MSGBASE" + task_suffix) + std::string(kCrLf);
+    list +=
+        ColourCode(0x00) + ShowCode(s.OutputPath + "\\MSGBASE" + task_suffix) + std::string(kCrLf);
   if (!s.LinkFile.empty()) list += ColourCode(0x00) + ShowCode(s.LinkFile) + std::string(kCrLf);
   return list;
 }

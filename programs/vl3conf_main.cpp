@@ -6,6 +6,7 @@
 // copies of its own (--setup), and an upgrade carries the old copies'
 // settings into the new programs (--copy-settings, --export/--import).
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -77,14 +78,14 @@ void CheckPartner(const std::string& path, const tools::ProgramSettings& setting
   if (tools::LoadProgramSettings(partner, &other) != 0 || other.kind == settings.kind) return;
   const std::string& vl3 = is_vl3 ? path : partner;
   const std::string& getvl3 = is_vl3 ? partner : path;
-  const std::vector<std::string> names =
-      is_vl3 ? tools::ReporterDifferences(settings, other) : tools::ReporterDifferences(other, settings);
+  const std::vector<std::string> names = is_vl3 ? tools::ReporterDifferences(settings, other)
+                                                : tools::ReporterDifferences(other, settings);
   if (names.empty()) return;
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  Warn({tools::SafeText(vl3) + " and " + tools::SafeText(getvl3) +
-        " report differently: " + list + " (vl3conf --copy-settings " + tools::SafeText(vl3) +
-        " " + tools::SafeText(getvl3) + " makes getvl3 report as vl3 does)"});
+  Warn({tools::SafeText(vl3) + " and " + tools::SafeText(getvl3) + " report differently: " + list +
+        " (vl3conf --copy-settings " + tools::SafeText(vl3) + " " + tools::SafeText(getvl3) +
+        " makes getvl3 report as vl3 does)"});
 }
 
 int Save(const std::string& path, const tools::ProgramSettings& before,
@@ -100,7 +101,8 @@ int Save(const std::string& path, const tools::ProgramSettings& before,
 // The listing lines of the settings that an import or a copy changed,
 // compared as exported, so a change only the export shows (letter case,
 // an area list's gaps) is listed too.
-std::string ChangedLines(const tools::ProgramSettings& before, const tools::ProgramSettings& after) {
+std::string ChangedLines(const tools::ProgramSettings& before,
+                         const tools::ProgramSettings& after) {
   const std::string was = tools::ExportSettings(before), now = tools::ExportSettings(after);
   auto line_of = [](const std::string& text, const std::string& name) {
     const size_t at = text.find("\n" + name + "=");
@@ -184,12 +186,18 @@ int Setup(const std::string& dir, bool force) {
   tools::ProgramSettings probe;
   if (tools::LoadProgramSettings(dir + "/.", &probe) == 3)
     return Fail(tools::SafeText(dir) + ": no such directory");
-  // The installed programs are the ones beside this one.
+  // The installed programs are the ones beside this one; they stay as
+  // installed, so a board directory is never theirs.
   const std::string home = DirectoryOf(dos::Arg(0));
+  std::error_code same_error;
+  if (std::filesystem::equivalent(dir, home, same_error))
+    return Fail(tools::SafeText(dir) +
+                " holds the installed programs; a board keeps its copies elsewhere");
   struct Program {
     std::string installed, target;
     tools::ProgramSettings fresh, set_up;
-  } programs[2] = {{home + "/vl3", dir + "/vl3", {}, {}}, {home + "/getvl3", dir + "/getvl3", {}, {}}};
+  } programs[2] = {{home + "/vl3", dir + "/vl3", {}, {}},
+                   {home + "/getvl3", dir + "/getvl3", {}, {}}};
   for (Program& p : programs) {
     if (uint16_t rc = tools::LoadProgramSettings(p.installed, &p.fresh); rc != 0)
       return Fail(tools::SafeText(p.installed) + ": " + LoadErrorText(rc));
@@ -223,8 +231,8 @@ int Setup(const std::string& dir, bool force) {
   if (uint16_t rc = tools::SaveProgramSettings(programs[1].target, programs[1].set_up); rc != 0)
     return Fail("cannot write " + tools::SafeText(programs[1].target) + ": " +
                 tools::DosErrorText(rc));
-  out += tools::SafeText(programs[1].target) + ": reports as " + tools::SafeText(programs[0].target) +
-         " does\n";
+  out += tools::SafeText(programs[1].target) + ": reports as " +
+         tools::SafeText(programs[0].target) + " does\n";
   con::WriteStandardOutput(out);
   return 0;
 }
@@ -257,8 +265,8 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
     const size_t eq = assignment.find('=');
     const std::string name = tools::CanonicalFieldName(changed.kind, assignment.substr(0, eq));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    const std::string warning =
-        tools::ShellEatenWarning(*tools::FindSettingOf(changed.kind, name), assignment.substr(eq + 1));
+    const std::string warning = tools::ShellEatenWarning(*tools::FindSettingOf(changed.kind, name),
+                                                         assignment.substr(eq + 1));
     if (!warning.empty()) warnings.push_back(warning);
   }
   if (!errors.empty()) {

@@ -24,14 +24,13 @@ constexpr std::string_view kUsage =
 int ShowFormats(const std::string& program) {
   tools::ProgramSettings settings;
   if (uint16_t rc = tools::LoadProgramSettings(program, &settings); rc != 0) {
-    con::WriteStandardError("vl3show: " + tools::SafeText(program) + ": " +
-                            (rc == 100 ? std::string("not a vl3 or getvl3 program file")
-                                       : tools::DosErrorText(rc)) +
-                            "\n");
+    con::WriteStandardError(
+        "vl3show: " + tools::SafeText(program) + ": " +
+        (rc == 100 ? std::string("not a vl3 or getvl3 program file") : tools::DosErrorText(rc)) +
+        "\n");
     return 2;
   }
-  con::WriteStandardOutput(
-      tools::RenderFormatSamples(settings, con::StandardOutputIsTerminal()));
+  con::WriteStandardOutput(tools::RenderFormatSamples(settings, con::StandardOutputIsTerminal()));
   return 0;
 }
 

@@ -95,9 +95,12 @@ std::vector<Command> ManPageCommands(const std::string& page) {
     ++n;
     if (line.rfind(".SH", 0) == 0) in_examples = line == ".SH EXAMPLES";
     if (!in_examples) continue;
-    if (line == ".nf") in_block = true;
-    else if (line == ".fi") in_block = false;
-    else if (in_block && !line.empty() && line[0] != '.') Add(&out, "man/" + page, n, Unescaped(line));
+    if (line == ".nf")
+      in_block = true;
+    else if (line == ".fi")
+      in_block = false;
+    else if (in_block && !line.empty() && line[0] != '.')
+      Add(&out, "man/" + page, n, Unescaped(line));
   }
   return out;
 }
@@ -122,7 +125,8 @@ void RunOnTheBoard(const std::vector<Command>& commands) {
 
   std::string script = "cd \"$HOME\"\n";
   for (const Command& c : commands) {
-    if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 || c.text.rfind("man ", 0) == 0)
+    if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 ||
+        c.text.rfind("man ", 0) == 0)
       continue;
     const std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
     script += text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
@@ -179,8 +183,8 @@ TEST(DocsE2E, TheReadmesFormatsAreVl3showsOwn) {
   ASSERT_NE(start, std::string::npos);
   const size_t end = readme.find("```\n", start + 8);
   ASSERT_NE(end, std::string::npos);
-  testboard::RunResult r =
-      RunProgram(testboard::BuiltProgram("vl3show"), {"--formats", testboard::BuiltProgram("vl3")}, "");
+  testboard::RunResult r = RunProgram(testboard::BuiltProgram("vl3show"),
+                                      {"--formats", testboard::BuiltProgram("vl3")}, "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(readme.substr(start + 8, end - start - 8), r.out);
 }

@@ -357,6 +357,12 @@ TEST_F(Vl3ConfCopiesE2E, SetupCopiesTheInstalledProgramsAndKeepsConfiguredCopies
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("is there and is not a vl3 program file"), std::string::npos) << r.err;
   EXPECT_EQ(testboard::ReadBytes(vl3), "notes\n");
+  // The installed programs themselves are never a board's copies.
+  const std::string installed_getvl3 = testboard::ReadBytes(installed_.path() + "/getvl3");
+  r = InstalledConf({"--setup", installed_.path() + "/."});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("holds the installed programs"), std::string::npos) << r.err;
+  EXPECT_EQ(testboard::ReadBytes(installed_.path() + "/getvl3"), installed_getvl3);
   r = InstalledConf({"--setup", board_.path() + "/none"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("no such directory"), std::string::npos) << r.err;

@@ -31,9 +31,9 @@ int HexValue(char c) {
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameDosText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperAscii(x) == UpperAscii(y);
+         });
 }
 
 std::string Trim(std::string_view s) {
@@ -70,9 +70,8 @@ bool ParseSlots(std::string_view value, uint8_t* slots, std::string* error) {
     size_t slot = 0, from = 0;
     for (;;) {
       const size_t comma = value.find(',', from);
-      const std::string item = Trim(value.substr(from, comma == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : comma - from));
+      const std::string item = Trim(value.substr(
+          from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
       if (slot == kAreaSlots) {
         *error = "AreaList has 20 slots";
         return false;
@@ -96,15 +95,17 @@ bool ParseSlots(std::string_view value, uint8_t* slots, std::string* error) {
 
 std::string Value(const ProgramSettings& settings, const Setting& s) {
   const Place& p = s.In(settings.kind);
-  if (s.kind == SettingKind::kPath) return EncodeExportText(config::SettingText(p, settings.Block()));
+  if (s.kind == SettingKind::kPath)
+    return EncodeExportText(config::SettingText(p, settings.Block()));
   if (s.kind == SettingKind::kAreaList) return SlotsText(Slots(settings, p));
   // Flags, formats and colours read as vl3conf's listing reads them.
   return SettingValue(settings, s);
 }
 
 std::string CutWarning(const Setting& s, const std::string& path, size_t capacity) {
-  return std::string(s.name) + " has " + std::to_string(path.size()) + " characters; getvl3 keeps the first " +
-         std::to_string(capacity) + ": " + SafeText(path.substr(0, capacity));
+  return std::string(s.name) + " has " + std::to_string(path.size()) +
+         " characters; getvl3 keeps the first " + std::to_string(capacity) + ": " +
+         SafeText(path.substr(0, capacity));
 }
 
 bool CarriesBetween(Program from, Program to, std::string* error) {
@@ -209,7 +210,8 @@ bool DecodeExportText(std::string_view text, std::string* stored) {
 }
 
 std::string ExportSettings(const ProgramSettings& settings) {
-  std::string out = "# " + std::string(ProgramName(settings.kind)) + std::string(kHeaderTail) + "\n";
+  std::string out =
+      "# " + std::string(ProgramName(settings.kind)) + std::string(kHeaderTail) + "\n";
   for (const Setting* s : config::SettingsOf(settings.kind)) {
     if (s->kind == SettingKind::kTitle) continue;
     out += std::string(s->name) + "=" + Value(settings, *s) + "\n";
@@ -297,10 +299,12 @@ std::vector<std::string> ReporterDifferences(const ProgramSettings& vl3,
     const Place& b = s->getvl3;
     bool same;
     if (b.IsText()) {
-      const std::string handed = config::SettingText(a, vl3.Block()).substr(0, static_cast<size_t>(b.capacity));
+      const std::string handed =
+          config::SettingText(a, vl3.Block()).substr(0, static_cast<size_t>(b.capacity));
       same = SameDosText(handed, config::SettingText(b, getvl3.Block()));
     } else if (s->kind == SettingKind::kFlag) {
-      same = (config::SettingByte(a, vl3.Block()) != 0) == (config::SettingByte(b, getvl3.Block()) != 0);
+      same = (config::SettingByte(a, vl3.Block()) != 0) ==
+             (config::SettingByte(b, getvl3.Block()) != 0);
     } else {
       same = config::SettingByte(a, vl3.Block()) == config::SettingByte(b, getvl3.Block());
     }

@@ -118,8 +118,8 @@ TEST(ExportImport, Vl3IntoGetvl3CarriesTheReportersSettingsCutTo40) {
     EXPECT_EQ(getvl3.getvl3.NameColour, 203);
     EXPECT_EQ(getvl3.getvl3.ShowMsgText, 1);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              "OutputPath has 60 characters; getvl3 keeps the first 40: C:\\" + std::string(37, 'O'));
+    EXPECT_EQ(warnings[0], "OutputPath has 60 characters; getvl3 keeps the first 40: C:\\" +
+                               std::string(37, 'O'));
     EXPECT_TRUE(ReporterDifferences(vl3, getvl3).empty());
   }
 }
