@@ -167,16 +167,19 @@ consteval const Setting& OnEditorRow(SettingKind kind, int row) {
 // byte by one entry, with texts' initial values fitting their capacity.
 constexpr bool TilesBlock(Program program, size_t size) {
   size_t at = 0;
+  // By index, not by pointer: a compiler that checks pointers at run time
+  // (UBSan) no longer takes their comparison as constant.
   for (;;) {
-    const Setting* next = nullptr;
-    for (const Setting& s : kSettings) {
-      const Place& p = s.In(program);
+    size_t found = kSettingCount;
+    for (size_t i = 0; i < kSettingCount; ++i) {
+      const Place& p = kSettings[i].In(program);
       if (p.Present() && static_cast<size_t>(p.offset) == at) {
-        if (next != nullptr) return false;
-        next = &s;
+        if (found != kSettingCount) return false;
+        found = i;
       }
     }
-    if (next == nullptr) return at == size;
+    if (found == kSettingCount) return at == size;
+    const Setting* next = &kSettings[found];
     const Place& p = next->In(program);
     if (p.IsText() != (next->kind == SettingKind::kTitle || next->kind == SettingKind::kPath ||
                        next->kind == SettingKind::kAreaList))

@@ -41,10 +41,15 @@ constexpr bool GetMailFieldsMatchTheList() {
   for (const config::Setting& s : config::kSettings)
     if (s.getvl3.Present()) ++companion_settings;
   if (companion_settings != std::size(kGetMailFields)) return false;
+  // Found by index: a pointer compared with null is no constant where
+  // pointers are checked at run time (UBSan).
   for (const GetMailField& f : kGetMailFields) {
-    const config::Setting* s = config::FindSetting(f.name);
-    if (s == nullptr || !s->getvl3.Present() || !s->vl3.Present()) return false;
-    if (s->getvl3.IsText() != (f.text != nullptr)) return false;
+    size_t i = 0;
+    while (i < config::kSettingCount && config::kSettings[i].name != f.name) ++i;
+    if (i == config::kSettingCount) return false;
+    const config::Setting& s = config::kSettings[i];
+    if (!s.getvl3.Present() || !s.vl3.Present()) return false;
+    if (s.getvl3.IsText() != (f.text != nullptr)) return false;
   }
   return true;
 }
