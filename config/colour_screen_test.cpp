@@ -69,50 +69,14 @@ class ColourScreenTest : public ::testing::Test {
   void TearDown() override { Config = MakeInitialBlock(); }
 };
 
+// The palette (foreground codes with samples, background codes beside the
+// first eight; the blue row on light grey, all others on blue), the
+// legend, the entry list in white on cyan with the bar yellow on blue on
+// its first row, the preview in the initial colours; the key help row
+// blanked before the screen was drawn.
 TEST_F(ColourScreenTest, DrawsPaletteLegendListAndPreview) {
   EXPECT_EQ(RunEditor(kColours), 255);
-
-  // Palette: foreground codes with samples, background codes beside the
-  // first eight; the blue row on light grey, all others on blue.
-  EXPECT_TRUE(AllBackground(68, 6, 80, 6, 1));
-  EXPECT_TRUE(AllBackground(68, 23, 80, 23, 1));
-  for (int i = 0; i <= 15; ++i) {
-    SCOPED_TRACE(i);
-    int row = i + 7;
-    uint8_t attr = static_cast<uint8_t>(i + 16 * (i == 1 ? 7 : 1));
-    std::string code = std::to_string(128 + i) + " \xDB\xDB";
-    EXPECT_EQ(TextAt(70, row, 6), code);
-    EXPECT_TRUE(AllAttr(70, row, 75, row, attr));
-    std::string back = i <= 7 ? std::to_string(16 * i) : "";
-    EXPECT_EQ(TextAt(77, row, 3), back + std::string(3 - back.size(), ' '));
-    if (i <= 7) { EXPECT_TRUE(AllAttr(77, row, 76 + static_cast<int>(back.size()), row, attr)); }
-    EXPECT_TRUE(AllBackground(68, row, 69, row, 1));
-  }
-
-  // Legend.
-  EXPECT_EQ(TextAt(49, 14, 19), std::string(19, '\xC4'));
-  EXPECT_TRUE(AllAttr(49, 14, 67, 14, 0x0E));
-  EXPECT_EQ(TextAt(50, 13, 16), "Fore/Back ground");
-  EXPECT_TRUE(AllAttr(50, 13, 65, 13, 0x0F));
-  EXPECT_EQ(TextAt(50, 15, 15), "Foreground Only");
-  EXPECT_TRUE(AllAttr(50, 15, 64, 15, 0x0F));
-
-  // Entry list: labels in white on cyan, the bar yellow on blue on row 1.
-  EXPECT_TRUE(AllBackground(3, 3, 18, 3, 3));
-  EXPECT_TRUE(AllBackground(3, 11, 18, 11, 3));
-  for (int n = 2; n <= 7; ++n) {
-    EXPECT_EQ(TextAt(5, Row(n), static_cast<int>(strlen(kLabels[n - 1]))), kLabels[n - 1]);
-    EXPECT_TRUE(AllAttr(3, Row(n), 18, Row(n), 0x3F)) << n;
-  }
-  EXPECT_EQ(TextAt(4, Row(1), 13), " Name Colour ");
-  EXPECT_TRUE(AllAttr(4, Row(1), 16, Row(1), 0x1E));
-
-  ExpectPreview(Config);
-
-  // The key help row was blanked before the screen.
-  EXPECT_TRUE(AllBackground(1, 25, 80, 25, 0));
-  EXPECT_EQ(con::ScreenRow(25), std::string(80, ' '));
-  EXPECT_TRUE(AllBackground(1, 2, 80, 2, 0));
+  testing::ExpectScreen("colours");
 }
 
 TEST_F(ColourScreenTest, BarsAreFourteenCellsAndWrap) {

@@ -45,52 +45,13 @@ class EditorTest : public ::testing::Test {
   void TearDown() override { Config = MakeInitialBlock(); }
 };
 
+// The title bar; the key help, black symbols and brown words on light
+// grey; the menu box with the bar on entry 1 and the cursor parked on the
+// box's corner; the information box with the current OutputPath at its
+// column 10; black everywhere else.
 TEST_F(EditorTest, DrawsTheFrameMenuAndInformationBox) {
   EXPECT_EQ(RunEditor(""), 255);
-
-  // Title bar.
-  EXPECT_TRUE(AllAttr(1, 1, 80, 1, 0x71));
-  EXPECT_EQ(TextAt(28, 1, 25), "VELLOTAR V3 Configuration");
-  EXPECT_EQ(TextAt(1, 1, 27), std::string(27, ' '));
-
-  // Key help row: black symbols, brown words, on light grey.
-  EXPECT_TRUE(AllBackground(1, 25, 80, 25, 7));
-  EXPECT_EQ(TextAt(12, 25, 3), "\x18 \x19");
-  EXPECT_EQ(con::CellAttr(12, 25), 0x70);
-  EXPECT_EQ(TextAt(15, 25, 18), " to move bar      ");
-  EXPECT_EQ(con::CellAttr(16, 25), 0x76);
-  EXPECT_EQ(TextAt(33, 25, 3), "\x11\xD9 ");
-  EXPECT_EQ(con::CellAttr(33, 25), 0x70);
-  EXPECT_EQ(TextAt(36, 25, 15), "to select      ");
-  EXPECT_EQ(con::CellAttr(36, 25), 0x76);
-  EXPECT_EQ(TextAt(51, 25, 3), "ESC");
-  EXPECT_EQ(con::CellAttr(51, 25), 0x70);
-  EXPECT_EQ(TextAt(54, 25, 13), " To QUIT/SAVE");
-  EXPECT_EQ(con::CellAttr(55, 25), 0x76);
-
-  // Menu box with its labels and the bar on entry 1.
-  for (int n = 2; n <= 10; ++n) {
-    EXPECT_EQ(TextAt(27, MenuRow(n), static_cast<int>(strlen(kLabels[n - 1]))), kLabels[n - 1]);
-    EXPECT_TRUE(AllAttr(25, MenuRow(n), 53, MenuRow(n), 0x71)) << n;
-  }
-  EXPECT_EQ(TextAt(26, 6, 26), " Output Files Destination ");
-  EXPECT_TRUE(AllAttr(26, 6, 51, 6, 0x1F));
-  // The parked cursor on the box's top-left cell.
-  EXPECT_EQ(con::CellAttr(25, 5), 0x77);
-  EXPECT_EQ(con::ScreenCursorColumn(), 25);
-  EXPECT_EQ(con::ScreenCursorRow(), 5);
-
-  // Information box with the current OutputPath at its column 10.
-  EXPECT_TRUE(AllAttr(20, 18, 60, 20, 0x4F));
-  EXPECT_EQ(TextAt(21, 19, 16), std::string(9, ' ') + "C:\\Opus");
-
-  // Everything else of rows 2 to 24 is black.
-  for (int r = 2; r <= 24; ++r)
-    for (int c = 1; c <= 80; ++c) {
-      bool box = c >= 25 && c <= 53 && r >= 5 && r <= 16;
-      bool info = c >= 20 && c <= 60 && r >= 18 && r <= 20;
-      if (!box && !info) { ASSERT_EQ(con::CellAttr(c, r) >> 4, 0) << c << "," << r; }
-    }
+  testing::ExpectScreen("main_menu");
 }
 
 TEST_F(EditorTest, BarMovesAndWrapsWithArrowsAndCapitalPAndH) {

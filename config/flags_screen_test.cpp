@@ -34,25 +34,14 @@ class FlagsScreenTest : public ::testing::Test {
   void TearDown() override { Config = MakeInitialBlock(); }
 };
 
+// The labels over the main menu's, each value black on light grey, the
+// first bar light grey on blue up to the values; any byte but 0 reads as
+// on.
 TEST_F(FlagsScreenTest, ShowsLabelsValuesAndTheFirstBar) {
   Config.ActivateLog = 1;
-  Config.DirectScreenWrite = 7;  // any byte but 0 reads as on
+  Config.DirectScreenWrite = 7;
   EXPECT_EQ(RunEditor(kFlags), 255);
-
-  const char* values[10] = {"YES", "No ", "YES", "YES", "No ", "No ", "No ", "No ", "No ", "YES"};
-  for (int n = 1; n <= 10; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(TextAt(27, Row(n), 20), kFlagLabels[n - 1]);
-    EXPECT_EQ(Value(n), values[n - 1]);
-    EXPECT_TRUE(AllAttr(49, Row(n), 51, Row(n), 0x70));
-  }
-  // The first bar is light grey on blue, 22 cells left of the values.
-  EXPECT_EQ(TextAt(26, Row(1), 22), std::string(" ") + kFlagLabels[0] + " ");
-  EXPECT_TRUE(AllAttr(26, Row(1), 47, Row(1), 0x17));
-  EXPECT_EQ(con::CellAttr(48, Row(1)), 0x71);
-  EXPECT_EQ(con::CellAttr(25, 5), 0x77);
-  // The main menu's labels are gone from the box.
-  EXPECT_EQ(TextAt(27, Row(2), 21), "Check Privilege      ");
+  testing::ExpectScreen("flags");
 }
 
 TEST_F(FlagsScreenTest, EnterTogglesTheSelectedFlag) {
