@@ -1,8 +1,9 @@
 /* Builds a large Opus board for the COMPILE benchmark:
- *   compile_makeboard ROOT AREAS MSGS USERS [lower]
+ *   compile_makeboard ROOT AREAS MSGS USERS [lower] [to=N]
  * ROOT/OPUS/USER.BBS with USERS users, SYSTEMnn.BBS for areas 1..AREAS,
  * ROOT/OPUS/AREAnn/1.MSG .. MSGS.MSG ("1.msg" with "lower"), each
- * addressed to one of the users in turn, every 50th to nobody. */
+ * addressed to one of the users in turn (of the first N with "to=N"),
+ * every 50th to nobody. */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -30,7 +31,12 @@ int main(int argc, char **argv) {
   }
   const char *root = argv[1];
   int areas = atoi(argv[2]), msgs = atoi(argv[3]), users = atoi(argv[4]);
-  int lower = argc > 5 && strcmp(argv[5], "lower") == 0;
+  int lower = 0, to = 0;
+  for (int k = 5; k < argc; ++k) {
+    if (strcmp(argv[k], "lower") == 0) lower = 1;
+    if (strncmp(argv[k], "to=", 3) == 0) to = atoi(argv[k] + 3);
+  }
+  if (to <= 0 || to > users) to = users;
   char path[4096];
   snprintf(path, sizeof path, "%s/OPUS", root);
   if (mkdir(path, 0755) != 0 && errno != EEXIST) die(path);
@@ -60,7 +66,7 @@ int main(int argc, char **argv) {
       if (serial % 50 == 0)
         strcpy((char *)msg + 36, "Nobody Here");
       else
-        user_name(serial % users + 1, (char *)msg + 36);
+        user_name(serial % to + 1, (char *)msg + 36);
       strcpy((char *)msg + 72, "Benchmark");
       strcpy((char *)msg + 144, "01 Jan 26  12:00:00");
       strcpy((char *)msg + 190, "Some text of a message.\r");

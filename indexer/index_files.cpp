@@ -1,5 +1,6 @@
 #include "indexer/index_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -32,15 +33,25 @@ class TempFile {
     dos::DeleteFile(path_);
   }
 
-  void Write(const std::string& bytes, uint16_t site) {
+  // Create, then any number of Appends, then Finish; site names the
+  // step that fails: site the creation, site + 1 a write, site + 2 the
+  // flush, site + 3 the close.
+  void Create(uint16_t site) {
     pending_ = true;
     // Created only where no entry stands (RemoveStale went first), so
     // nothing but this run's own file is written: not through a link, not
     // into a file of root's that a hard link put here.
     rt::Strict(file_.CreateNew(path_), site);
-    rt::Strict(file_.Write(bytes), site + 1);
+  }
+  void Append(const void* bytes, size_t n, uint16_t site) { rt::Strict(file_.Write(bytes, n), site + 1); }
+  void Finish(uint16_t site) {
     rt::Strict(file_.Flush(), site + 2);
     rt::Strict(file_.Close(), site + 3);
+  }
+  void Write(const std::string& bytes, uint16_t site) {
+    Create(site);
+    Append(bytes.data(), bytes.size(), site);
+    Finish(site);
   }
 
   // A file of the name that a run cut off left behind, or that was
@@ -118,37 +129,27 @@ void WriteIndexFiles() {
   const int area_records = WriteAreaRecords(&data);
 
   // One mail record per user, in the order of each user's first entry.
-  // A user with more than 50 entries keeps the first 49 and the last.
-  std::vector<MailRecord> records;
-  std::vector<int16_t> owner;  // UserNo of records[i]
+  // The records are numbered first and then gathered a slice at a time,
+  // each slice in one pass over the mail table, and written as they are
+  // gathered: at the format's ceiling the records would take more memory
+  // than the table itself.
   std::vector<int32_t> record_of(kMaxUsers + 1, -1);
+  std::vector<int16_t> owner;  // UserNo of record i
   for (int32_t i = 0; i < MailCount; ++i) {
-    MailEntry& e = MailTable[static_cast<size_t>(i)];
+    const MailEntry& e = MailTable[static_cast<size_t>(i)];
     if (e.UserNo <= 0) continue;
     int32_t& r = record_of[static_cast<size_t>(e.UserNo)];
-    if (r < 0) {
-      r = static_cast<int32_t>(records.size());
-      records.push_back(MailRecord{});
-      owner.push_back(e.UserNo);
-    }
-    MailRecord& rec = records[static_cast<size_t>(r)];
-    int n = rec.MsgCount + 1;
-    if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
-    rec.MsgCount = static_cast<int16_t>(n);
-    rec.AreaNos[n - 1] = e.AreaNo;
-    rec.MsgNos[n - 1] = e.MsgNo;
-    e.UserNo = 0;
+    if (r >= 0) continue;
+    r = static_cast<int32_t>(owner.size());
+    owner.push_back(e.UserNo);
   }
-  if (static_cast<size_t>(area_records) + 1 + records.size() > static_cast<size_t>(kMaxDataRecords))
+  if (static_cast<size_t>(area_records) + 1 + owner.size() > static_cast<size_t>(kMaxDataRecords))
     shell::Abort("Too many users with mail: " + std::string(kDataFileName) +
                  " holds at most 32767 records");
 
   std::string users;
-  data.reserve(data.size() + records.size() * sizeof(MailRecord));
-  users.reserve(records.size() * sizeof(UserIndexRecord));
-  for (size_t i = 0; i < records.size(); ++i) {
-    records[i].UserNo = owner[i];
-    Append(&data, records[i]);
+  users.reserve(owner.size() * sizeof(UserIndexRecord));
+  for (size_t i = 0; i < owner.size(); ++i) {
     UserIndexRecord x{};
     x.UserNo = owner[i];
     x.RecNo = static_cast<int16_t>(area_records + 1 + static_cast<int>(i));
@@ -166,7 +167,32 @@ void WriteIndexFiles() {
   // its two renames, and a reader would take the stale user index.
   user_file.RemoveStale(0x24B);
   data_file.RemoveStale(0x24C);
-  data_file.Write(data, 0x240);
+  data_file.Create(0x240);
+  data_file.Append(data.data(), data.size(), 0x240);
+  constexpr size_t kSlice = 4096;
+  std::vector<MailRecord> slice;
+  for (size_t first = 0; first < owner.size(); first += kSlice) {
+    const size_t count = std::min(kSlice, owner.size() - first);
+    slice.assign(count, MailRecord{});
+    for (int32_t i = 0; i < MailCount; ++i) {
+      const MailEntry& e = MailTable[static_cast<size_t>(i)];
+      if (e.UserNo <= 0) continue;
+      const size_t r = static_cast<size_t>(record_of[static_cast<size_t>(e.UserNo)]);
+      if (r < first || r >= first + count) continue;
+      // A user with more than 50 entries keeps the first 49 and the last.
+      MailRecord& rec = slice[r - first];
+      int n = rec.MsgCount + 1;
+      if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
+      rec.MsgCount = static_cast<int16_t>(n);
+      rec.AreaNos[n - 1] = e.AreaNo;
+      rec.MsgNos[n - 1] = e.MsgNo;
+    }
+    for (size_t k = 0; k < count; ++k) slice[k].UserNo = owner[first + k];
+    data_file.Append(slice.data(), count * sizeof(MailRecord), 0x240);
+  }
+  data_file.Finish(0x240);
+  // Every entry written is consumed.
+  for (int32_t i = 0; i < MailCount; ++i) MailTable[static_cast<size_t>(i)].UserNo = 0;
   user_file.Write(users, 0x244);
   data_file.RenameTo(kDataFileName, 0x248);
   user_file.Keep();

@@ -82,7 +82,8 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, 
   // not the file of message 12, though its number counts for the top.
   // Where two names differ only in case, the one spelt "<n>.MSG" wins, as
   // it would when opened; otherwise the first listed.
-  std::vector<int32_t> by_number(kMaxMsgNo + 1, -1);
+  std::vector<int32_t>& by_number = plan->scratch;
+  by_number.assign(kMaxMsgNo + 1, -1);
   int top = 0;
   for (size_t k = 0; k < names.size(); ++k) {
     const std::string& name = names[k];

@@ -54,22 +54,40 @@ ReadEngine ScanEngine() {
   return ReadEngine::kAuto;
 }
 
+// What is kept of one directory while it is read ahead.  A few of these
+// serve every directory in turn, their room kept from one to the next, so
+// the read-ahead needs no more memory than its largest directories and
+// the workers do not allocate once the first directories are read.
+struct Buffers {
+  std::vector<std::string> names;
+  std::vector<const char*> cnames;
+  ReadPlan plan;
+  std::vector<uint8_t> heads;  // plan size x head_bytes
+  std::vector<HeadResult> results;
+  std::unique_ptr<std::atomic<uint8_t>[]> batch_done;
+  size_t batch_room = 0;
+
+  void Clear() {
+    names.clear();
+    cnames.clear();
+    plan.files.clear();
+    plan.tags.clear();
+    plan.summary = 0;
+    results.clear();
+  }
+};
+
 // One queued directory.  Fields marked (worker) are written by the worker
 // that lists it before `listed` is set, and only read after that.
 struct Dir {
   std::string host;  // empty: the path did not resolve
   int32_t arg = 0;
 
-  int fd = -1;                     // (worker)
-  dev_t dev = 0;                   // (worker)
-  ino_t ino = 0;                   // (worker)
-  uint16_t list_rc = 0;            // (worker)
-  std::vector<std::string> names;  // (worker)
-  std::vector<const char*> cnames; // (worker)
-  ReadPlan plan;                   // (worker)
-  std::vector<uint8_t> heads;      // (worker) plan size x head_bytes
-  std::vector<HeadResult> results; // (worker)
-  std::unique_ptr<std::atomic<uint8_t>[]> batch_done;  // (worker)
+  int fd = -1;             // (worker)
+  dev_t dev = 0;           // (worker)
+  ino_t ino = 0;           // (worker)
+  uint16_t list_rc = 0;    // (worker)
+  Buffers* buf = nullptr;  // (worker) while listed and not done
   std::atomic<bool> listed{false};
 
   // Under the state's mutex.
@@ -77,7 +95,7 @@ struct Dir {
   size_t dispensed = 0;  // plan files handed to workers
   int busy = 0;          // workers using the directory's memory
 
-  size_t Batches() const { return (plan.files.size() + kBatch - 1) / kBatch; }
+  size_t Files() const { return buf == nullptr ? 0 : buf->plan.files.size(); }
 };
 
 struct ReadAhead::State {
@@ -96,7 +114,8 @@ struct ReadAhead::State {
   std::condition_variable idle;  // a directory's workers are done with it
   bool stop = false;
   size_t first_open = 0;  // first directory not done
-  size_t ahead = 4;       // directories listed and not done, at most
+  size_t ahead = 3;       // directories listed and not done, at most
+  std::vector<std::unique_ptr<Buffers>> pool;  // free buffers, ahead in all
 
   // A unit of work: list dirs[d], or read files [from, to) of its plan.
   struct Task {
@@ -115,21 +134,23 @@ struct ReadAhead::State {
       if (d.phase == Dir::kQueued) break;
       if (d.phase == Dir::kDone) continue;
       ++live;
-      if (d.phase == Dir::kReady && d.dispensed < d.plan.files.size()) {
+      if (d.phase == Dir::kReady && d.dispensed < d.Files()) {
         t->dir = &d;
         t->list = false;
         t->from = d.dispensed;
-        t->to = std::min(d.plan.files.size(), d.dispensed + kBatch);
+        t->to = std::min(d.Files(), d.dispensed + kBatch);
         d.dispensed = t->to;
         ++d.busy;
         return true;
       }
     }
     // Then a listing, while not too far ahead.
-    for (size_t i = first_open; i < dirs.size() && live < ahead; ++i) {
+    for (size_t i = first_open; i < dirs.size() && live < ahead && !pool.empty(); ++i) {
       Dir& d = *dirs[i];
       if (d.phase != Dir::kQueued) continue;
       d.phase = Dir::kListing;
+      d.buf = pool.back().release();
+      pool.pop_back();
       ++d.busy;
       t->dir = &d;
       t->list = true;
@@ -144,16 +165,25 @@ struct ReadAhead::State {
     if (d.fd >= 0 && fstat(d.fd, &st) == 0) {
       d.dev = st.st_dev;
       d.ino = st.st_ino;
-      d.list_rc = ListPlainFilesAt(d.fd, mask, &d.names);
+      Buffers& b = *d.buf;
+      d.list_rc = ListPlainFilesAt(d.fd, mask, &b.names);
       if (d.list_rc == 0) {
-        plan(d.names, d.arg, &d.plan);
-        const size_t n = d.plan.files.size();
-        d.cnames.resize(n);
-        for (size_t k = 0; k < n; ++k) d.cnames[k] = d.names[d.plan.files[k]].c_str();
-        d.heads.assign(n * head_bytes, 0);
-        d.results.resize(n);
-        d.batch_done.reset(new std::atomic<uint8_t>[d.Batches()]);
-        for (size_t b = 0; b < d.Batches(); ++b) d.batch_done[b].store(0, std::memory_order_relaxed);
+        plan(b.names, d.arg, &b.plan);
+        const size_t n = b.plan.files.size();
+        b.cnames.resize(n);
+        for (size_t k = 0; k < n; ++k) b.cnames[k] = b.names[b.plan.files[k]].c_str();
+        // Heads come zero beyond what was read.
+        if (b.heads.size() < n * head_bytes) b.heads.resize(n * head_bytes);
+        std::memset(b.heads.data(), 0, n * head_bytes);
+        b.results.resize(n);
+        const size_t batches = (n + kBatch - 1) / kBatch;
+        if (b.batch_room < batches) {
+          b.batch_done.reset(new std::atomic<uint8_t>[batches]);
+          b.batch_room = batches;
+        }
+        for (size_t k = 0; k < batches; ++k) b.batch_done[k].store(0, std::memory_order_relaxed);
+      } else {
+        b.Clear();
       }
     } else if (d.fd >= 0) {
       ::close(d.fd);
@@ -176,12 +206,13 @@ struct ReadAhead::State {
         List(d);
       } else {
         const size_t n = t.to - t.from;
-        const char* const* names = d.cnames.data() + t.from;
-        uint8_t* bufs = d.heads.data() + t.from * head_bytes;
-        HeadResult* results = d.results.data() + t.from;
+        Buffers& b = *d.buf;
+        const char* const* names = b.cnames.data() + t.from;
+        uint8_t* bufs = b.heads.data() + t.from * head_bytes;
+        HeadResult* results = b.results.data() + t.from;
         if (use_ring && !ring.Read(d.fd, names, n, bufs, head_bytes, results)) use_ring = false;
         if (!use_ring) ReadHeadsDirectly(d.fd, names, n, bufs, head_bytes, results);
-        std::atomic<uint8_t>& done = d.batch_done[t.from / kBatch];
+        std::atomic<uint8_t>& done = b.batch_done[t.from / kBatch];
         done.store(1, std::memory_order_release);
         done.notify_all();
       }
@@ -206,9 +237,10 @@ ReadAhead::ReadAhead(std::string mask, size_t head_bytes, PlanReads plan, int th
   s_->plan = plan;
   s_->threads = threads < 1 ? 1 : threads;
   s_->engine = engine;
-  // Enough directories in hand for every worker, and their memory
-  // bounded: a directory's listing and heads are all that is kept of it.
-  s_->ahead = static_cast<size_t>(s_->threads < 3 ? 3 : (s_->threads > 8 ? 8 : s_->threads));
+  // Three directories in hand: the one the caller reads, the next being
+  // read, and one being listed; their heads are all the memory it takes.
+  s_->ahead = 3;
+  for (size_t i = 0; i < s_->ahead; ++i) s_->pool.push_back(std::make_unique<Buffers>());
 }
 
 ReadAhead::~ReadAhead() {
@@ -218,8 +250,10 @@ ReadAhead::~ReadAhead() {
   }
   s_->work.notify_all();
   for (std::thread& t : s_->workers) t.join();
-  for (auto& d : s_->dirs)
+  for (auto& d : s_->dirs) {
     if (d->fd >= 0) ::close(d->fd);
+    delete d->buf;
+  }
 }
 
 int ReadAhead::Queue(const std::string& dos_dir, int32_t arg) {
@@ -247,21 +281,23 @@ bool ReadAhead::IsCurrentDir(int ticket) {
 uint16_t ReadAhead::Listing(int ticket, const ReadPlan** plan) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
   d.listed.wait(false, std::memory_order_acquire);
-  *plan = &d.plan;
+  static const ReadPlan kNone;
+  *plan = d.buf == nullptr ? &kNone : &d.buf->plan;
   return d.list_rc;
 }
 
 FileHead ReadAhead::Head(int ticket, size_t k) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
-  std::atomic<uint8_t>& done = d.batch_done[k / kBatch];
+  Buffers& b = *d.buf;
+  std::atomic<uint8_t>& done = b.batch_done[k / kBatch];
   done.wait(0, std::memory_order_acquire);
-  const HeadResult& r = d.results[k];
+  const HeadResult& r = b.results[k];
   FileHead h;
   h.open_rc = r.open_rc;
   h.read_rc = r.read_rc;
   h.close_rc = r.close_rc;
   h.got = r.got;
-  h.bytes = d.heads.data() + k * s_->head_bytes;
+  h.bytes = b.heads.data() + k * s_->head_bytes;
   return h;
 }
 
@@ -274,12 +310,12 @@ void ReadAhead::Done(int ticket) {
   }
   if (d.fd >= 0) ::close(d.fd);
   d.fd = -1;
-  d.names = {};
-  d.cnames = {};
-  d.plan = {};
-  d.heads = {};
-  d.results = {};
-  d.batch_done.reset();
+  if (d.buf != nullptr) {
+    d.buf->Clear();
+    std::lock_guard<std::mutex> lock(s_->mu);
+    s_->pool.emplace_back(d.buf);
+    d.buf = nullptr;
+  }
   // A place ahead is free.
   s_->work.notify_all();
 }

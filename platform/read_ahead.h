@@ -31,6 +31,7 @@ struct ReadPlan {
   std::vector<uint32_t> files;  // positions in the listing
   std::vector<int32_t> tags;    // beside files
   int32_t summary = 0;
+  std::vector<int32_t> scratch;  // the planner's own, kept from plan to plan
 };
 
 // Makes the plan from a listing and the argument the directory was queued
