@@ -24,10 +24,7 @@ namespace {
 // The message files of the current directory, as the listing gives them.
 std::vector<std::string> ListMessageFiles() {
   std::vector<std::string> names;
-  dos::SearchRec rec;
-  uint16_t rc = dos::FindFirstEntry("*.MSG", 0, &rec);
-  for (; rc == 0; rc = dos::FindNextEntry(&rec)) names.push_back(rec.name);
-  if (rc != dos::kNoMoreFiles) rt::RunError(rc, 0x222);
+  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0) rt::RunError(rc, 0x222);
   return names;
 }
 

@@ -1,5 +1,6 @@
 #include "indexer/tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace indexer {
@@ -74,9 +75,13 @@ int NextUserNamed(int user_no) {
 }
 
 void ResetTables() {
-  UserTable.fill(UserEntry{});
+  // Only the entries in use: the rest are zero already, and clearing the
+  // whole table would touch 1.6 MB at every start.
+  if (UserCount > 0) {
+    std::fill(UserTable.begin(), UserTable.begin() + UserCount + 1, UserEntry{});
+    bucket_head.fill(0);
+  }
   UserCount = 0;
-  bucket_head.fill(0);
   for (auto& slot : AreaTable) slot = AreaSlot{std::string(), 1, 0, false};
   MailTable.clear();
   // Room for a large board's mail without growing during the scan.

@@ -95,6 +95,15 @@ uint16_t FindFirstEntry(const std::string& pattern, int, SearchRec* rec) {
   return FindNextEntry(rec);
 }
 
+uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names) {
+  names->clear();
+  DIR* d = opendir(".");
+  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+  ReadPlainFiles(d, mask, names);
+  closedir(d);
+  return kOk;
+}
+
 uint16_t FindNextEntry(SearchRec* rec) {
   if (rec->next >= rec->pending.size()) {
     rec->name.clear();

@@ -26,6 +26,11 @@ struct SearchRec {
 // directory: "SYSTEM*.BBS", "C:\OPUS\*.MSG"), case-insensitively, in
 // directory order.  Returns 0, or 18 when there is none (more).
 uint16_t FindFirstEntry(const std::string& pattern, int attributes, SearchRec* rec);
+
+// The plain files of the current directory that match mask, all at once,
+// as FindFirstEntry and FindNextEntry give them; 0 also when there is
+// none, else the code FindFirstEntry gives.
+uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names);
 uint16_t FindNextEntry(SearchRec* rec);
 
 }  // namespace dos
