@@ -139,6 +139,11 @@ SEEDS = {
         "terminal": b"\x01\xc3\xa9\x1b[1;5C\x1b[15~\x1b\x7f\r",
         "line": b"\x1aSysop\x08p\r\x1b\r",
     },
+    "conf_import": {
+        "vl3": b'# vl3 settings\nOutputPath=C:\\Opus\nMailFile=C:\\OPUS\\Misc\\Ismail\nNoMailFile=C:\\Opus\\Misc\\Nomail\nLinkFile=C:\\opus\\Misc\\Sysmess\nUserFile=C:\\Opus\\USER\nSystemPath=C:\\OPUS\nPauseAfterDisplay=yes\nCheckRcvdMail=yes\nCheckPrivilege=no\nDirectScreenWrite=no\nExcludeAreas=no\nIncludeAreas=no\nRescanOnUpdate=no\nShowMsgText=no\nEnableToAll=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\nAreaList=\n',
+        "getvl3": b'# getvl3 settings\nOutputPath=C:\\OPUS\nMailFile=C:\\OPUS\\MISC\\Ismail\nNoMailFile=C:\\OPUS\\MISC\\Nomail\nLinkFile=C:\\Opus\\Misc\\ShowFile\nPauseAfterDisplay=yes\nShowMsgText=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\n',
+        "hand": b'# hand-written\r\nShowMsgText = yes\r\nMailFile=C:\\100%\\\xc3\xa9t\xc3\xa9%01\r\nAreaList=3,,12\r\nOutputFormat=9\r\n',
+    },
 }
 
 for target, seeds in SEEDS.items():

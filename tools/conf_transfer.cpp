@@ -223,6 +223,10 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
                     std::string* error) {
   Program from = to->kind;
   ProgramSettings copy = *to;
+  // Where the settings that do not carry are checked.
+  ProgramSettings source_check;
+  source_check.kind = Program::kVl3;
+  source_check.vl3 = config::MakeInitialBlock();
   std::vector<std::string> cut;
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
@@ -255,10 +259,11 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
                std::string(ProgramName(from));
       return false;
     }
-    // From vl3 into getvl3 only the reporter's settings carry.
-    if (!s->In(copy.kind).Present()) continue;
+    // From vl3 into getvl3 only the reporter's settings carry; the others
+    // are still checked, so a damaged export is refused as a whole.
+    ProgramSettings* into = s->In(copy.kind).Present() ? &copy : &source_check;
     std::string why;
-    if (!TakeValue(*s, from, line.substr(eq + 1), &copy, &cut, &why)) {
+    if (!TakeValue(*s, from, line.substr(eq + 1), into, &cut, &why)) {
       *error = where + why;
       return false;
     }

@@ -28,7 +28,8 @@ std::string ExportSettings(const ProgramSettings& settings);
 
 // Takes such text into *to; lines may also be written by hand: blank
 // lines and lines starting with '#' are skipped, and without the first
-// line the settings are taken to be of to's program.  A path is stored
+// line the settings are taken to be of to's program.  Settings that do
+// not carry into to's program are checked all the same.  A path is stored
 // exactly as given (no editor rule); every value is checked first, and
 // on any failure *error names the line and why, and *to is unchanged.
 bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std::string>* warnings,

@@ -165,9 +165,17 @@ TEST(ExportImport, HandWrittenLinesAndTheirFaults) {
       EXPECT_TRUE(SameBlock(vl3, Vl3()));
     }
   }
-  ProgramSettings vl3 = Vl3();
+  // A vl3 export whose vl3-only settings are damaged is refused by getvl3
+  // too, although those settings would not carry.
+  ProgramSettings g = Getvl3();
   std::vector<std::string> warnings;
   std::string error;
+  EXPECT_FALSE(ImportSettings("# vl3 settings\nShowMsgText=yes\nCheckRcvdMail=maybe\n", &g,
+                              &warnings, &error));
+  EXPECT_EQ(error, "line 3: CheckRcvdMail: \"maybe\" is not yes/no/on/off/1/0");
+  EXPECT_TRUE(SameBlock(g, Getvl3()));
+
+  ProgramSettings vl3 = Vl3();
   ASSERT_TRUE(ImportSettings("OutputPath=c:\\lower\\case.bbs", &vl3, &warnings, &error));
   EXPECT_EQ(vl3.vl3.OutputPath.Get(), "c:\\lower\\case.bbs");  // exact, no editor rule
   // A getvl3 takes no vl3-only setting written by hand without the header.
