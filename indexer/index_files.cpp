@@ -8,6 +8,7 @@
 #include "config/config_block.h"
 #include "indexer/tables.h"
 #include "platform/dos_file.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
 
@@ -93,6 +94,7 @@ void FinishPendingRename() {
 }
 
 [[noreturn]] void Damaged() {
+  dos::NoteFileProblem("read", IndexFilePath(kDataFileName), "its records are not those of an index file");
   shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Damaged - Compile first");
 }
 
@@ -143,9 +145,13 @@ void WriteIndexFiles() {
     r = static_cast<int32_t>(owner.size());
     owner.push_back(e.UserNo);
   }
-  if (static_cast<size_t>(area_records) + 1 + owner.size() > static_cast<size_t>(kMaxDataRecords))
+  if (static_cast<size_t>(area_records) + 1 + owner.size() > static_cast<size_t>(kMaxDataRecords)) {
+    dos::NoteFileProblem("write", IndexFilePath(kDataFileName),
+                         "it would need " + std::to_string(area_records + 1 + owner.size()) +
+                             " records, at most 32767");
     shell::Abort("Too many users with mail: " + std::string(kDataFileName) +
                  " holds at most 32767 records");
+  }
 
   std::string users;
   users.reserve(owner.size() * sizeof(UserIndexRecord));

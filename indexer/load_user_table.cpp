@@ -7,6 +7,7 @@
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
 #include "platform/dos_file.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
 
@@ -29,6 +30,7 @@ void LoadUserTable() {
     size_t records = (got + sizeof(OpusUserRecord) - 1) / sizeof(OpusUserRecord);
     if (UserCount + records > static_cast<size_t>(kMaxUsers)) {
       file.Close();
+      dos::NoteFileProblem("read", config::Config.UserFile.Get() + ".BBS", "it holds more than 32767 users");
       shell::Abort("User-File holds more than 32767 users");
     }
     for (size_t r = 0; r < records; ++r) {

@@ -10,10 +10,27 @@
 #include "platform/dir_listing.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 
 namespace dos {
 
 namespace {
+
+uint16_t EnterDir(const std::string& path, std::string* host_out) {
+  if (path.empty()) return kPathNotFound;
+  std::string& host = *host_out;
+  uint16_t rc = ResolvePath(path, &host);
+  if (rc == kBadDrive) return kBadDrive;
+  if (rc != kOk) return kPathNotFound;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return kPathNotFound;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return kPathNotFound;
+  }
+  if (chdir(host.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+  return kOk;
+}
 
 // The plain files of an open directory whose names match mask, in
 // directory order.
@@ -30,6 +47,32 @@ void ReadPlainFiles(DIR* d, const std::string& mask, std::vector<std::string>* n
     }
     if (regular) names->emplace_back(n);
   }
+}
+
+// Lists the matches into rec; dir_host becomes the directory searched.
+uint16_t SearchIn(const std::string& pattern, SearchRec* rec, std::string& dir_host) {
+  rec->pending.clear();
+  rec->next = 0;
+  rec->name.clear();
+  rec->size = 0;
+  size_t cut = pattern.find_last_of("\\/");
+  std::string mask = pattern;
+  if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') {
+    // "C:*.MSG": the drive's current directory.
+    uint16_t rc = ResolvePath(pattern.substr(0, 2), &dir_host);
+    if (rc != kOk) return rc == kBadDrive ? kBadDrive : kPathNotFound;
+    mask = pattern.substr(2);
+  } else if (cut != std::string::npos) {
+    std::string dir = pattern.substr(0, cut + 1);
+    mask = pattern.substr(cut + 1);
+    uint16_t rc = ResolvePath(dir, &dir_host);
+    if (rc != kOk) return rc == kBadDrive ? kBadDrive : kPathNotFound;
+  }
+  DIR* d = opendir(dir_host.c_str());
+  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+  ReadPlainFiles(d, mask, &rec->pending);
+  closedir(d);
+  return kOk;
 }
 
 }  // namespace
@@ -58,40 +101,19 @@ std::string GetCurrentDir(int) {
 }
 
 uint16_t ChangeDir(const std::string& path) {
-  if (path.empty()) return kPathNotFound;
   std::string host;
-  uint16_t rc = ResolvePath(path, &host);
-  if (rc == kBadDrive) return kBadDrive;
-  if (rc != kOk) return kPathNotFound;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
-  if (chdir(host.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-  return kOk;
+  const uint16_t rc = EnterDir(path, &host);
+  if (rc != kOk) NoteFailure("enter", path, host, rc, errno);
+  return rc;
 }
 
 uint16_t FindFirstEntry(const std::string& pattern, int, SearchRec* rec) {
-  rec->pending.clear();
-  rec->next = 0;
-  rec->name.clear();
-  rec->size = 0;
-  size_t cut = pattern.find_last_of("\\/");
-  std::string mask = pattern;
-  std::string dir_host = ".";
-  if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') {
-    // "C:*.MSG": the drive's current directory.
-    uint16_t rc = ResolvePath(pattern.substr(0, 2), &dir_host);
-    if (rc != kOk) return rc == kBadDrive ? kBadDrive : kPathNotFound;
-    mask = pattern.substr(2);
-  } else if (cut != std::string::npos) {
-    std::string dir = pattern.substr(0, cut + 1);
-    mask = pattern.substr(cut + 1);
-    uint16_t rc = ResolvePath(dir, &dir_host);
-    if (rc != kOk) return rc == kBadDrive ? kBadDrive : kPathNotFound;
+  std::string dir = ".";
+  const uint16_t rc = SearchIn(pattern, rec, dir);
+  if (rc != kOk) {
+    NoteFailure("search", pattern, dir, rc, errno);
+    return rc;
   }
-  DIR* d = opendir(dir_host.c_str());
-  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  ReadPlainFiles(d, mask, &rec->pending);
-  closedir(d);
   return FindNextEntry(rec);
 }
 

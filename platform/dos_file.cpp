@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/plain_file.h"
 
 namespace dos {
@@ -28,6 +29,18 @@ bool IsSymbolicLink(const std::string& host) {
 }  // namespace
 
 uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
+  std::string host;
+  const uint16_t rc = OpenAt(dos_path, flags, intent, &host);
+  if (rc != kOk) {
+    const int err = errno;
+    NoteFailure(intent == Intent::kExisting ? "open" : "create", dos_path, host, rc, err);
+    return rc;
+  }
+  dos_path_ = dos_path;
+  return kOk;
+}
+
+uint16_t File::OpenAt(const std::string& dos_path, int flags, Intent intent, std::string* host_out) {
   if (fd_ >= 0) Close();
   const bool create = intent != Intent::kExisting;
   int fd = -1;
@@ -43,6 +56,7 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   bool bare = !create && !dos_path.empty() &&
               dos_path.find_first_of("\\/:") == std::string::npos && dos_path != "..";
   if (bare) {
+    *host_out = dos_path;
     uint16_t rc = OpenPlainFileAt(AT_FDCWD, dos_path.c_str(), flags | no_follow, &fd);
     if (rc != kOk && no_follow != 0 && IsSymbolicLink(dos_path)) return kAccessDenied;
     if (rc == kOk) {
@@ -54,7 +68,7 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
     // exist in another letter case.
     if (rc != kFileNotFound) return rc;
   }
-  std::string host;
+  std::string& host = *host_out;
   uint16_t rc = create ? ResolveForCreate(dos_path, &host) : ResolvePath(dos_path, &host);
   if (rc != kOk) return rc;
   rc = OpenPlainFileAt(AT_FDCWD, host.c_str(), flags | no_follow, &fd);
@@ -70,6 +84,11 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   fd_ = fd;
   host_path_ = host;
   return kOk;
+}
+
+uint16_t File::Noted(const char* action, uint16_t rc) const {
+  if (rc != kOk) NoteFailure(action, dos_path_, host_path_, rc, errno);
+  return rc;
 }
 
 uint16_t File::OpenRead(const std::string& dos_path) {
@@ -99,29 +118,29 @@ uint16_t File::AppendWith(const std::string& dos_path, bool create) {
                          create ? Intent::kAppend : Intent::kExisting);
   if (rc != kOk) return rc;
   struct stat st;
-  if (fstat(fd_, &st) != 0) return FromErrno(errno);
+  if (fstat(fd_, &st) != 0) return Noted("open", FromErrno(errno));
   off_t size = st.st_size;
   off_t from = size > 128 ? size - 128 : 0;
   char tail[128];
   ssize_t got = pread(fd_, tail, static_cast<size_t>(size - from), from);
-  if (got < 0) return FromErrno(errno);
+  if (got < 0) return Noted("open", FromErrno(errno));
   const void* mark = std::memchr(tail, 0x1A, static_cast<size_t>(got));
   if (mark != nullptr) {
     off_t cut = from + (static_cast<const char*>(mark) - tail);
-    if (ftruncate(fd_, cut) != 0) return FromErrno(errno);
+    if (ftruncate(fd_, cut) != 0) return Noted("open", FromErrno(errno));
   }
   return kOk;
 }
 
 uint16_t File::Read(void* buf, size_t n, size_t* got) {
   *got = 0;
-  if (fd_ < 0) return kFileNotOpen;
+  if (fd_ < 0) return Noted("read", kFileNotOpen);
   char* p = static_cast<char*>(buf);
   while (*got < n) {
     ssize_t r = ::read(fd_, p + *got, n - *got);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return errno == EIO ? kDiskReadFault : FromErrno(errno);
+      return Noted("read", errno == EIO ? kDiskReadFault : FromErrno(errno));
     }
     if (r == 0) break;
     *got += static_cast<size_t>(r);
@@ -133,38 +152,38 @@ uint16_t File::ReadExact(void* buf, size_t n) {
   size_t got = 0;
   uint16_t rc = Read(buf, n, &got);
   if (rc != kOk) return rc;
-  return got == n ? kOk : kReadPastEnd;
+  return got == n ? kOk : Noted("read", kReadPastEnd);
 }
 
 uint16_t File::Write(const void* buf, size_t n) {
-  if (fd_ < 0) return kFileNotOpen;
+  if (fd_ < 0) return Noted("write", kFileNotOpen);
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::write(fd_, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      if (errno == EIO) return kDiskWriteFault;
+      if (errno == EIO) return Noted("write", kDiskWriteFault);
       // An open handle that refuses writes was opened for reading only.
-      if (errno == EBADF) return kAccessDenied;
-      return FromErrno(errno);
+      if (errno == EBADF) return Noted("write", kAccessDenied);
+      return Noted("write", FromErrno(errno));
     }
-    if (w == 0) return kShortWrite;
+    if (w == 0) return Noted("write", kShortWrite);
     done += static_cast<size_t>(w);
   }
   return kOk;
 }
 
 uint16_t File::Seek(uint64_t pos) {
-  if (fd_ < 0) return kFileNotOpen;
-  if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return FromErrno(errno);
+  if (fd_ < 0) return Noted("seek in", kFileNotOpen);
+  if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return Noted("seek in", FromErrno(errno));
   return kOk;
 }
 
 uint16_t File::Size(uint64_t* size) {
-  if (fd_ < 0) return kFileNotOpen;
+  if (fd_ < 0) return Noted("read", kFileNotOpen);
   struct stat st;
-  if (fstat(fd_, &st) != 0) return FromErrno(errno);
+  if (fstat(fd_, &st) != 0) return Noted("read", FromErrno(errno));
   *size = static_cast<uint64_t>(st.st_size);
   return kOk;
 }
@@ -173,7 +192,7 @@ uint16_t File::ReadLine(std::string* line, size_t max) {
   line->clear();
   if (fd_ < 0) return kFileNotOpen;
   off_t start = lseek(fd_, 0, SEEK_CUR);
-  if (start < 0) return FromErrno(errno);
+  if (start < 0) return Noted("read", FromErrno(errno));
   char buf[512];
   off_t consumed = 0;
   bool any = false;
@@ -215,24 +234,27 @@ uint16_t File::ReadLine(std::string* line, size_t max) {
 }
 
 uint16_t File::Flush() {
-  if (fd_ < 0) return kFileNotOpen;
-  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return FromErrno(errno);
+  if (fd_ < 0) return Noted("write", kFileNotOpen);
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return Noted("write", FromErrno(errno));
   return kOk;
 }
 
 uint16_t File::Close() {
-  if (fd_ < 0) return kFileNotOpen;
+  if (fd_ < 0) return Noted("close", kFileNotOpen);
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return FromErrno(errno);
+  if (::close(fd) != 0 && errno != EINTR) return Noted("close", FromErrno(errno));
   return kOk;
 }
 
 uint16_t DeleteFile(const std::string& dos_path) {
   std::string host;
   uint16_t rc = ResolvePath(dos_path, &host);
-  if (rc != kOk) return rc;
-  if (unlink(host.c_str()) != 0) return FromErrno(errno);
+  if (rc == kOk && unlink(host.c_str()) != 0) rc = FromErrno(errno);
+  if (rc != kOk) {
+    NoteFailure("delete", dos_path, host, rc, errno);
+    return rc;
+  }
   ForgetListingOf(host);
   return kOk;
 }
@@ -240,10 +262,14 @@ uint16_t DeleteFile(const std::string& dos_path) {
 uint16_t RenameFile(const std::string& from, const std::string& to) {
   std::string src, dst;
   uint16_t rc = ResolvePath(from, &src);
-  if (rc != kOk) return rc;
-  rc = ResolveForCreate(to, &dst);
-  if (rc != kOk) return rc;
-  if (rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno);
+  if (rc == kOk) rc = ResolveForCreate(to, &dst);
+  if (rc == kOk && rename(src.c_str(), dst.c_str()) != 0) rc = FromErrno(errno);
+  if (rc != kOk) {
+    const int err = errno;
+    NoteFailure("rename", from + " to " + to, (src.empty() ? from : src) + " to " + (dst.empty() ? to : dst),
+                rc, err);
+    return rc;
+  }
   ForgetListingOf(src);
   ForgetListingOf(dst);
   return kOk;

@@ -61,9 +61,14 @@ class File {
   // kExisting opens what is there; kReplace creates or empties; kNew
   // creates exclusively; kAppend creates for appending without emptying.
   enum class Intent { kExisting, kReplace, kNew, kAppend };
+  // Opens, and notes a failure for the run's error report.
   uint16_t OpenWith(const std::string& dos_path, int flags, Intent intent);
+  uint16_t OpenAt(const std::string& dos_path, int flags, Intent intent, std::string* host);
+  // rc, noted with this file's paths when it is a failure.
+  uint16_t Noted(const char* action, uint16_t rc) const;
   uint16_t AppendWith(const std::string& dos_path, bool create);
   int fd_ = -1;
+  std::string dos_path_;
   std::string host_path_;
 };
 

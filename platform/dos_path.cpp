@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -196,6 +197,31 @@ std::string DriveRoot(char drive) {
   std::string root = v;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
+}
+
+std::string AnchorDriveMappings() {
+  std::string report;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    char name[] = "VL3_DRIVE_X";
+    name[10] = drive;
+    std::string root = DriveRoot(drive);
+    if (root.empty()) continue;
+    if (root[0] != '/') {
+      std::string cwd = CurrentHostDir();
+      if (cwd.back() != '/') cwd += '/';
+      root = root == "." ? cwd : cwd + (root.compare(0, 2, "./") == 0 ? root.substr(2) : root);
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      setenv(name, root.c_str(), 1);
+    }
+    struct stat st;
+    int err = 0;
+    if (stat(root.c_str(), &st) != 0) err = errno;
+    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
+    if (err != 0)
+      report += std::string("drive ") + drive + ": is mapped to " + root + " (" + name +
+                "), which is not a directory: " + std::strerror(err) + "\n";
+  }
+  return report;
 }
 
 uint16_t ResolvePath(const std::string& dos_path, std::string* host_path) {

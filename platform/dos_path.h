@@ -25,6 +25,13 @@ uint16_t ResolveForCreate(const std::string& dos_path, std::string* host_path);
 // The host directory a drive letter maps to, or empty.
 std::string DriveRoot(char drive);
 
+// Run once at start, before the first change of directory: a relative
+// VL3_DRIVE_X is made absolute from the start directory (VL3_DRIVE_C=.
+// keeps naming the start directory when a scan enters the areas).
+// Returns one line (with its end) for every mapping that names no
+// directory, for the program to report; the mapping stays as it is.
+std::string AnchorDriveMappings();
+
 // DOS view of a host path: X:\... when it lies under a mapped drive,
 // else the host path itself.
 std::string ToDosView(const std::string& host_path);

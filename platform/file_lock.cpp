@@ -10,6 +10,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 
 namespace dos {
@@ -69,10 +70,16 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
   Release();
   std::string host;
   uint16_t rc = ResolveForCreate(dos_path, &host);
-  if (rc != kOk) return rc;
+  if (rc != kOk) {
+    NoteFailure("lock", dos_path, host, rc, errno);
+    return rc;
+  }
   int err = 0;
   int fd = OpenLockFile(host, true, &err);
-  if (fd < 0) return FromErrno(err);
+  if (fd < 0) {
+    NoteFailure("lock", dos_path, host, FromErrno(err), err);
+    return FromErrno(err);
+  }
   // Polled rather than a blocking flock: the wait has a deadline and
   // Ctrl-Break must still end it.  The pause grows from 1 ms so that a
   // short hold costs the waiter little.
@@ -83,6 +90,7 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       err = errno;
       ::close(fd);
+      NoteFailure("lock", dos_path, host, FromErrno(err), err);
       return FromErrno(err);
     }
     if (rt::BreakPending()) {
@@ -92,6 +100,8 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
     const int64_t left = deadline - NowUs();
     if (left <= 0) {
       ::close(fd);
+      NoteFailure("lock", dos_path, host, kLockViolation,
+                  "held by another process for " + std::to_string((wait_ms + 999) / 1000) + " s");
       return kLockViolation;
     }
     SleepUs(pause < left ? pause : left);

@@ -14,6 +14,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/head_batch.h"
 
 namespace dos {
@@ -298,6 +299,10 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   h.close_rc = r.close_rc;
   h.got = r.got;
   h.bytes = b.heads.data() + k * s_->head_bytes;
+  // Noted here, on the caller's thread, as its own read or close would be.
+  const std::string host = d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
+  if (r.read_rc != 0) NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
+  else if (r.close_rc != 0) NoteFailure("close", b.cnames[k], host, r.close_rc, 0);
   return h;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/failure_note.h"
+
 namespace rt {
 
 uint8_t ExitCode = 0;
@@ -17,6 +19,16 @@ ExitHandler current_handler = nullptr;
 EndHooks end_hooks;
 volatile sig_atomic_t break_pending = 0;
 bool in_break = false;
+
+// What failed and where, taken when the error happens: what the run
+// cleans up on its way out may fail too, and must not take its place.
+std::string failure_line;
+
+void NoteRunError(uint16_t code) {
+  failure_line = dos::FailureLine(code, code == 203   ? "out of memory"
+                                        : code == 217 ? "an unexpected failure"
+                                                      : dos::FailureReason(code, 0, {}));
+}
 
 void OnBreakSignal(int) { break_pending = 1; }
 
@@ -71,6 +83,7 @@ void RunError(uint16_t code, uint16_t site) {
   ErrorAddress.segment = static_cast<uint16_t>(site >> 8);
   ErrorAddress.offset = site;
   ErrorAddress.set = true;
+  NoteRunError(code & 0xFF);
   EndProgram(code & 0xFF);
 }
 
@@ -106,11 +119,13 @@ int RunProgram(void (*body)()) {
     // Out of memory: the classic heap-overflow run-time error.
     ErrorAddress = ErrorAddr{0x9, 0x901, true};
     ExitCode = 203;
+    NoteRunError(ExitCode);
   } catch (...) {
     // Nothing is meant to throw past a command; should something do so,
     // the run still ends through the handlers and gives the terminal back.
     ErrorAddress = ErrorAddr{0x9, 0x902, true};
     ExitCode = 217;
+    NoteRunError(ExitCode);
   }
   // A break that arrives while the handlers run is not acted on again.
   break_pending = 0;
@@ -120,7 +135,8 @@ int RunProgram(void (*body)()) {
     std::string text = RuntimeErrorText();
     WriteEndText(text + "\r\n");
     std::fflush(stdout);
-    std::string line = text + "\n";
+    // What failed and where, then the classic line.
+    std::string line = failure_line + text + "\n";
     ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
   }
@@ -130,6 +146,7 @@ int RunProgram(void (*body)()) {
 }
 
 void ResetForTest() {
+  failure_line.clear();
   current_handler = nullptr;
   ExitCode = 0;
   ErrorAddress = ErrorAddr{};

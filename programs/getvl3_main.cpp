@@ -3,7 +3,9 @@
 #include "config/companion_config.h"
 #include "config/save_config.h"
 #include "getmail/get_mail.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "programs/get_mail_settings.h"
@@ -12,6 +14,7 @@ namespace {
 
 void Body() {
   con::Init(con::Mode::kStream);
+  dos::SetFailureCommand(dos::AsciiUpper(dos::Arg(1)) == "INSTALL" ? "INSTALL" : "GETMAIL");
   getmail::GetMailEntry([] { return programs::GetMailSettingsFrom(config::Companion); },
                         config::InstallCompanionConfig);
   rt::EndProgram(0);
@@ -21,5 +24,6 @@ void Body() {
 
 int main(int argc, char** argv) {
   dos::SetCommandLine(argc, argv);
+  dos::StartDriveMappings();
   return rt::RunProgram(Body);
 }

@@ -4,6 +4,7 @@
 #include "getmail/get_mail.h"
 #include "indexer/indexer.h"
 #include "platform/console.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "programs/get_mail_settings.h"
@@ -33,5 +34,6 @@ void Body() {
 
 int main(int argc, char** argv) {
   dos::SetCommandLine(argc, argv);
+  dos::StartDriveMappings();
   return rt::RunProgram(Body);
 }

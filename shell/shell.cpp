@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -41,6 +42,7 @@ void Abort(const std::string& message) {
   con::Write(config::Config.ProgramTitle.Get());
   con::Write(" ABORTED\r\n");
   AbortMessage = message.substr(0, 255);
+  dos::WriteFailureLine(0, message);
   rt::EndProgram(0);
 }
 
@@ -111,6 +113,7 @@ bool RunCompanionInstall() {
 void MainSequence(const Commands& commands) {
   previous_handler = rt::SetExitHandler(MainExitHandler);
   std::string word = CommandWord(dos::Arg(1));
+  dos::SetFailureCommand(word);
   if (word == "INSTALLB") {
     con::SetDirectOutput(false);
     word = "INSTALL";

@@ -313,6 +313,8 @@ TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadline) {
     EXPECT_NE(r.out.find("Index Files Locked by another Compile or Update"), std::string::npos)
         << command << r.out;
     EXPECT_NE(r.out.find(" ABORTED"), std::string::npos) << command << r.out;
+    EXPECT_EQ(r.err, std::string("vl3: ") + command + ": cannot lock C:\\Opus\\VL3_LOCK.LCK (" + LockPath() +
+                         "): held by another process for 1 s\n");
     EXPECT_EQ(Data(), data) << command;
     EXPECT_EQ(Users(), users) << command;
   }

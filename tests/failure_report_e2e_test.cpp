@@ -1,0 +1,109 @@
+// The usual set-up mistakes, made on purpose: every run-time error and
+// every abort also leaves one line on standard error that names the
+// program, the command, the DOS path, the Linux path it mapped to and the
+// system's reason, while the screen, the exit code and the log stay as
+// they were.  Drive mappings are checked and anchored at start.
+#include <gtest/gtest.h>
+
+#include "tests/testlib/board.h"
+
+namespace {
+
+using testboard::Board;
+
+class FailureReportE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.SetUsers({{"Jo Caller", 0xFE}, {"Sysop", 0x0A}});
+    board.AddArea(1, "MAIL");
+    testboard::Message m;
+    m.to = "Jo Caller";
+    board.AddMessage("MAIL", 1, m);
+    board.SetLastUser('1', "Jo Caller");
+    board.WriteFile("OPUS/MISC/ISMAIL.BBS", "You have mail\r\n");
+    board.WriteFile("OPUS/MISC/NOMAIL.BBS", "No mail\r\n");
+  }
+  testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env = {}) {
+    return testboard::RunProgram(program, args, board.Host("OPUS"), {}, env);
+  }
+  // A path setting of vl3 (offset in its block), as the editor stores it.
+  void SetPath(size_t offset, const std::string& path) {
+    testboard::PatchBlock(vl3, ".vl3cfg", offset, std::string(1, static_cast<char>(path.size())) + path);
+  }
+
+  Board board;
+  std::string vl3 = testboard::CopyProgram("vl3", board.root());
+  std::string getvl3 = testboard::CopyProgram("getvl3", board.root());
+};
+
+constexpr size_t kOutputPath = 0x100;
+constexpr size_t kUserFile = 0x500;
+
+TEST_F(FailureReportE2E, MissingUserFileNamesBothPaths) {
+  board.Remove("OPUS/USER.BBS");
+  const testboard::RunResult r = Run(vl3, {"COMPILE"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("User-File is Missing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "vl3: COMPILE: cannot open C:\\Opus\\USER.BBS (" + board.Host("OPUS/USER.BBS") +
+                       "): No such file or directory\n");
+}
+
+TEST_F(FailureReportE2E, UnmappedDriveSaysWhichVariableToSet) {
+  SetPath(kUserFile, "D:\\OPUS\\USER");
+  const testboard::RunResult r = Run(vl3, {"UPDATE", "1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("User-File is Missing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "vl3: UPDATE: cannot open D:\\OPUS\\USER.BBS: drive D: is not mapped (set VL3_DRIVE_D)\n");
+}
+
+TEST_F(FailureReportE2E, MissingOutputDirectoryIsARunTimeErrorWithItsPaths) {
+  SetPath(kOutputPath, "C:\\OPUS\\OUT");
+  const testboard::RunResult r = Run(vl3, {"COMPILE"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.out.find("Runtime error 003 at "), std::string::npos) << r.out;
+  const std::string line = "vl3: COMPILE: cannot create C:\\OPUS\\OUT\\VL3_Data.$$$ (" +
+                           board.Host("OPUS") + "/OUT/VL3_Data.$$$): No such file or directory\n";
+  EXPECT_EQ(r.err.substr(0, line.size()), line) << r.err;
+  EXPECT_EQ(r.err.substr(line.size(), 18), "Runtime error 003 ") << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
+
+TEST_F(FailureReportE2E, MissingLastCallerFileOfUpdateNamesWhereItWasLookedFor) {
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  const testboard::RunResult r = Run(vl3, {"UPDATE", "2"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("LASTUSE2.BBS  -  File Not Found"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "vl3: UPDATE: cannot open LASTUSE2.BBS (" + board.Host("OPUS/LASTUSE2.BBS") +
+                       "): No such file or directory\n");
+}
+
+// VL3_DRIVE_C=.. from the board directory: the scan enters the area
+// directories and still finds every file of drive C:.
+TEST_F(FailureReportE2E, RelativeMappingHoldsThroughTheScan) {
+  const std::map<std::string, std::string> relative = {{"VL3_DRIVE_C", ".."}};
+  testboard::RunResult r = Run(vl3, {"COMPILE"}, relative);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string data = board.ReadFile("OPUS/VL3_Data.BBS");
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  EXPECT_EQ(board.ReadFile("OPUS/VL3_Data.BBS"), data);
+  r = Run(getvl3, {"1"}, relative);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Found"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(FailureReportE2E, MappingToAMissingDirectoryIsReportedAtStart) {
+  const std::string gone = board.root() + "/nowhere";
+  for (const std::string& program : {vl3, getvl3}) {
+    const std::string name = program == vl3 ? "vl3" : "getvl3";
+    const testboard::RunResult r = Run(program, {program == vl3 ? "COMPILE" : "1"}, {{"VL3_DRIVE_E", gone}});
+    EXPECT_EQ(r.exit_code, 0) << name;
+    EXPECT_EQ(r.err, name + ": drive E: is mapped to " + gone +
+                         " (VL3_DRIVE_E), which is not a directory: No such file or directory\n");
+  }
+}
+
+}  // namespace
