@@ -19,8 +19,8 @@ void ExportCompanionConfig() {
 void SaveSequence() {
   con::ClearWindow();
   con::Write("Updating VList Exec File");
-  con::SetForeground(15);
-  con::SetBackground(0);
+  con::SetForeground(con::kWhite);
+  con::SetBackground(con::kBlack);
   ExportCompanionConfig();
   con::SetWindow(1, 1, 80, 25);
   con::ClearWindow();

@@ -21,8 +21,8 @@ void InitIndexer() {
 }
 
 void ShowHeading(const char* word) {
-  shell::WriteAt(63, 8, 14, word);
-  con::SetForeground(15);
+  shell::WriteAt(63, 8, con::kYellow, word);
+  con::SetForeground(con::kWhite);
   con::SetWindow(1, 4, 60, 25);
 }
 

@@ -52,21 +52,21 @@ std::string CommandWord(const std::string& arg) {
 
 void ShowLogo() {
   con::ClearWindow();
-  con::SetForeground(15);
-  WriteAt(75, 2, 15, "\xDA");
+  con::SetForeground(con::kWhite);
+  WriteAt(75, 2, con::kWhite, "\xDA");
   con::Write("\xC4\xC4\xC4\xBF");
   for (int row = 3; row <= 14; ++row) {
-    WriteAt(75, row, 15, "\xB3");
-    WriteAt(79, row, 15, "\xB3");
+    WriteAt(75, row, con::kWhite, "\xB3");
+    WriteAt(79, row, con::kWhite, "\xB3");
   }
-  WriteAt(75, 15, 15, "\xC0");
+  WriteAt(75, 15, con::kWhite, "\xC0");
   con::Write("\xC4\xC4\xC4\xD9");
   std::string title = config::Config.ProgramTitle.Get();
   for (size_t i = 1; i <= title.size(); ++i)
-    WriteAt(77, static_cast<int>(i) + 3, 11, std::string_view(&title[i - 1], 1));
+    WriteAt(77, static_cast<int>(i) + 3, con::kLightCyan, std::string_view(&title[i - 1], 1));
   const std::string rule(12, '\xC4');
-  WriteAt(62, 7, 15, rule);
-  WriteAt(62, 9, 15, rule);
+  WriteAt(62, 7, con::kWhite, rule);
+  WriteAt(62, 9, con::kWhite, rule);
   CentredCredit(3, 13, "Mail Waiting");
   CentredCredit(4, 13, "Indexer");
   CentredCredit(12, 10, "for Opus");
@@ -76,13 +76,13 @@ void ShowLogo() {
 
 void ShowUsage() {
   con::SetDirectOutput(false);
-  WriteAt(4, 4, 15, "- Compile   Creates Message base indexes");
-  WriteAt(4, 5, 15, "- Update    Refreshes Message base Indexes");
-  WriteAt(4, 6, 15, "- Install   Configure VELLOTAR options");
-  WriteAt(2, 8, 14, "VL3 [Compile] [Update] [Install] [InstallB] [Getmail] [TaskNo]");
-  WriteAt(4, 10, 15, "- InstallB  Configure Vellotar options. Use BIOS");
-  WriteAt(4, 11, 15, "- Getmail   Get Current Mail waiting");
-  WriteAt(4, 12, 15, "- TaskNo    Optional Task Number Support");
+  WriteAt(4, 4, con::kWhite, "- Compile   Creates Message base indexes");
+  WriteAt(4, 5, con::kWhite, "- Update    Refreshes Message base Indexes");
+  WriteAt(4, 6, con::kWhite, "- Install   Configure VELLOTAR options");
+  WriteAt(2, 8, con::kYellow, "VL3 [Compile] [Update] [Install] [InstallB] [Getmail] [TaskNo]");
+  WriteAt(4, 10, con::kWhite, "- InstallB  Configure Vellotar options. Use BIOS");
+  WriteAt(4, 11, con::kWhite, "- Getmail   Get Current Mail waiting");
+  WriteAt(4, 12, con::kWhite, "- TaskNo    Optional Task Number Support");
 }
 
 void MainExitHandler() {
