@@ -250,3 +250,53 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Dosbox() {
+  auto r = testboard::RunProgram("/bin/sh", {"-c", "command -v dosbox"}, "");
+  return r.exit_code == 0 && !r.out.empty() ? r.out.substr(0, r.out.find('\n')) : std::string();
+}
+
+// The board inside DOSBox, its C: drive the test's board directory: a
+// logon batch writes the line's last-caller file as the board does, waits
+// (with RESCAN, since DOSBox keeps its own listing of the directory) until
+// the report is there and copies the list to a result file.  The test
+// itself says when the report is there (the watcher's log line for it),
+// by a flag file, so the copy is never of a report still being written.
+TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
+  const std::string dosbox = Dosbox();
+  if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox; .ci/run does)";
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.WriteFile("OPUS/CALLER.DAT", testboard::UserRecord("Jane Doe", 0x04));
+  board_.WriteFile("OPUS/LOGON.BAT",
+                   "@echo off\r\n"
+                   "if exist VLIST1.BBS del VLIST1.BBS\r\n"
+                   "copy CALLER.DAT LASTUSE1.BBS\r\n"
+                   ":wait\r\n"
+                   "rescan\r\n"
+                   "if not exist REPORTED.FLG goto wait\r\n"
+                   "if not exist VLIST1.BBS goto wait\r\n"
+                   "copy VLIST1.BBS RESULT.TXT\r\n");
+  // A list left by an earlier caller on this line.
+  board_.SetLastUser('1', "Fred Bloggs");
+  auto w = Watch({"--lines", "R,1", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 2"));
+
+  testboard::TempDir home;  // DOSBox writes its own settings under $HOME
+  BackgroundProgram box(dosbox,
+                        {"-c", "mount c " + board_.root(), "-c", "c:", "-c", "cd \\OPUS", "-c",
+                         "call LOGON.BAT", "-c", "exit"},
+                        board_.root(),
+                        {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2, 60000)) << w->Err() << box.Err();
+  board_.WriteFile("OPUS/REPORTED.FLG", "");
+  ASSERT_EQ(box.WaitForExit(60000), 0) << box.Err();
+  const std::string result = board_.ReadFile("OPUS/RESULT.TXT");
+  EXPECT_EQ(result, board_.ReadFile("OPUS/Vlist1.bbs"));
+  EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1")) << Visible(result);
+  Stop(*w);
+}
+
+}  // namespace
