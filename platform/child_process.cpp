@@ -96,8 +96,17 @@ ChildEnd WaitForChild(int child) {
 
 bool IsRunnableProgram(const std::string& host_path) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(host_path.c_str(), X_OK) == 0;
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      access(host_path.c_str(), X_OK) != 0)
+    return false;
+  // A board directory on a DOS file system marks every file executable,
+  // and the DOS board's own GETVL3.EXE may still lie there.
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char magic[2] = {0, 0};
+  const bool dos_program = read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+  close(fd);
+  return !dos_program;
 }
 
 std::string CurrentHostDirectory() {

@@ -29,7 +29,8 @@ void ReapEndedChildren(std::vector<ChildEnd>* ended);
 // Waits for one child to end.
 ChildEnd WaitForChild(int child);
 
-// True when path names a file this process may run.
+// True when path names a file this process may run: a regular file with
+// execute permission that is no DOS program file (one starting with MZ).
 bool IsRunnableProgram(const std::string& host_path);
 
 // The host path of the current directory, or empty.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/dos_error.h"
 #include "tests/testlib/board.h"
@@ -47,8 +48,11 @@ TEST(ChildProcess, NoTerminalInputAndAGroupOfItsOwn) {
 TEST(ChildProcess, WhatCannotRunIsRefusedBeforeStarting) {
   testboard::TempDir tmp;
   testboard::WriteBytes(tmp.path() + "/vl3", "not a program");  // no execute bit
+  testboard::WriteBytes(tmp.path() + "/GETVL3.EXE", std::string("MZ\x90\0", 4));
+  chmod((tmp.path() + "/GETVL3.EXE").c_str(), 0755);
   int c = 0;
-  for (const std::string& p : {tmp.path() + "/vl3", tmp.path() + "/none", tmp.path()}) {
+  for (const std::string& p :
+       {tmp.path() + "/vl3", tmp.path() + "/GETVL3.EXE", tmp.path() + "/none", tmp.path()}) {
     EXPECT_FALSE(IsRunnableProgram(p)) << p;
     EXPECT_EQ(StartChild(p, {}, false, &c), kFileNotFound) << p;
   }

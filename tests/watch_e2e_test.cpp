@@ -226,6 +226,27 @@ TEST_F(WatchE2E, BadSetUpsEndWithExitTwoAndThePath) {
   }
 }
 
+TEST_F(WatchE2E, RunsTheBoardsOwnCopiesElseThoseBesideItself) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // The DOS board's GETVL3.EXE, marked executable as on a DOS file system.
+  board_.WriteFile("OPUS/GETVL3.EXE", std::string("MZ\x90\0", 4));
+  fs::permissions(board_.Host("OPUS/GETVL3.EXE"), fs::perms::owner_all);
+  {
+    auto w = Watch({"--verbose"});
+    ASSERT_TRUE(w->WaitForLines("getvl3: exit 0")) << w->Err();
+    EXPECT_TRUE(Has(w->Err(), "vl3 " + vl3_ + ", getvl3 " + getvl3_ + "\n")) << w->Err();
+    Stop(*w);
+  }
+  fs::remove(vl3_);
+  fs::remove(getvl3_);
+  auto w = Watch({"--verbose"});
+  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "vl3 " + testboard::BuiltProgram("vl3") + ", getvl3 " +
+                                testboard::BuiltProgram("getvl3") + "\n"))
+      << w->Err();
+  Stop(*w);
+}
+
 TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   // A report program that fails: logged with its code, the watcher goes on.

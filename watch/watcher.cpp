@@ -46,25 +46,31 @@ Watcher::Watcher(Host* host, Options options, std::string start_dir)
 void Watcher::Log(const std::string& text) { host_->Log(host_->TimeOfDay() + " " + text); }
 
 bool Watcher::FindPrograms() {
-  // As the board would find them: the copies in its start directory
-  // (under their DOS names in any case, or the Linux names), else the
-  // ones installed beside vl3watch.
-  auto find = [&](const std::string& given, const char* dos_name, const char* name) {
-    if (!given.empty()) return given;
-    dos::SearchRec rec;
-    if (dos::FindFirstEntry(dos_name, 0, &rec) == 0) return start_dir_ + "/" + rec.name;
-    if (dos::FindFirstEntry(name, 0, &rec) == 0) return start_dir_ + "/" + rec.name;
-    return dos::OwnProgramDirectory() + "/" + name;
-  };
-  vl3_ = find(options_.vl3, "Vl3.exe", "vl3");
-  getvl3_ = find(options_.getvl3, "Getvl3.exe", "getvl3");
-  for (const std::string* p : {&vl3_, &getvl3_}) {
-    if (!dos::IsRunnableProgram(*p)) {
-      host_->Log("vl3watch: program not found: " + Printable(*p));
-      return false;
+  // As the board would find them: the copy in its start directory (the
+  // DOS name in any case, else the Linux name), else the one installed
+  // beside vl3watch.  A DOS program file left there is passed over.
+  auto find = [&](const std::string& given, const char* dos_name, const char* name,
+                  std::string* program) {
+    if (!given.empty()) {
+      *program = given;
+    } else {
+      *program = dos::OwnProgramDirectory() + "/" + name;
+      dos::SearchRec rec;
+      for (const char* n : {dos_name, name})
+        if (dos::FindFirstEntry(n, 0, &rec) == 0 && dos::IsRunnableProgram(start_dir_ + "/" + rec.name)) {
+          *program = start_dir_ + "/" + rec.name;
+          break;
+        }
     }
-  }
-  return true;
+    if (dos::IsRunnableProgram(*program)) return true;
+    host_->Log("vl3watch: program not found: " + Printable(*program) +
+               (given.empty() ? " (nor " + std::string(dos_name) + " or " + name + " in " +
+                                    Printable(start_dir_) + ")"
+                              : std::string()));
+    return false;
+  };
+  return find(options_.vl3, "Vl3.exe", "vl3", &vl3_) &&
+         find(options_.getvl3, "Getvl3.exe", "getvl3", &getvl3_);
 }
 
 bool Watcher::LoadBoard(bool fatal) {
