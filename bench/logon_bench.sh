@@ -1,0 +1,45 @@
+#!/bin/sh
+# The logon path of a board inside a DOS emulator: vl3watch on the bench
+# board of 40 areas x 2,500 messages (100,000 message files) and 2,500
+# users, LASTUSE1.BBS written for a different caller each round; the time
+# from its close to the end of the report vl3watch starts for it (its log
+# line).  Median of 21 rounds; target under 20 ms.  Beside it, the same
+# callers' reports run directly (getvl3 1 after each write), which is the
+# part of that time that is the report itself.  Exit status 1 when the
+# target is missed.
+#
+#   sh bench/logon_bench.sh [BUILD_DIR]
+set -eu
+
+BUILD=${1:-build}
+case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROUNDS=${BENCH_LOGONS:-21}
+for p in vl3 getvl3 vl3watch; do
+  [ -x "$BUILD/$p" ] || { echo "logon_bench: no $BUILD/$p (build first)" >&2; exit 2; }
+done
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vl3logon.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+CC=${CC:-cc}
+$CC -O2 -o "$WORK/makeboard" "$HERE/compile_makeboard.c"
+$CC -O2 -o "$WORK/latency" "$HERE/logon_latency.c"
+
+"$WORK/makeboard" "$WORK" 40 2500 2500
+export VL3_DRIVE_C="$WORK"
+opus=$WORK/OPUS
+cp "$BUILD/vl3" "$BUILD/getvl3" "$opus/"
+(cd "$opus" && ./vl3 COMPILE >/dev/null)
+
+"$WORK/latency" alone "$opus/getvl3" "$opus" "$ROUNDS" >"$WORK/alone"
+"$WORK/latency" watch "$BUILD/vl3watch" "$opus" "$ROUNDS" >"$WORK/times"
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
+m=$(median "$WORK/times")
+a=$(median "$WORK/alone")
+low=$(sort -n "$WORK/times" | head -n 1)
+high=$(sort -n "$WORK/times" | tail -n 1)
+if [ "$m" -lt 20000 ]; then verdict=ok; else verdict=MISSED; fi
+echo "logon: LASTUSE1.BBS closed to report ended, 100,000 messages: median $(ms "$m") ms" \
+     "(min $(ms "$low"), max $(ms "$high"), $ROUNDS rounds; target 20 ms): $verdict;" \
+     "getvl3 run directly for the same callers: median $(ms "$a") ms"
+[ "$verdict" = ok ]
