@@ -9,8 +9,18 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "programs/get_mail_settings.h"
+#include "programs/help_version.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: getvl3 [TaskNo]\n"
+    "       getvl3 Install\n"
+    "Writes the mail list (vlist<n>.bbs) and the message texts (msgbase<n>.bbs)\n"
+    "for the caller of board line n, named by LASTUSE<n>.BBS in the current\n"
+    "directory; no TaskNo is the single line (LASTUSER.BBS, vlist.bbs).\n"
+    "Install takes the settings that vl3 INSTALL left in GETVL3.DAT.\n"
+    "--version prints the version.\n";
 
 void Body() {
   con::Init(con::Mode::kStream);
@@ -23,6 +33,7 @@ void Body() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (programs::AnswerHelpOrVersion(argc, argv, "getvl3", kUsage)) return 0;
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
   return rt::RunProgram(Body);

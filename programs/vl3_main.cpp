@@ -8,9 +8,20 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "programs/get_mail_settings.h"
+#include "programs/help_version.h"
 #include "shell/shell.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vl3 COMMAND [TaskNo]\n"
+    "  Compile   Creates Message base indexes\n"
+    "  Update    Refreshes Message base Indexes (TaskNo: whose last caller's mail is refreshed)\n"
+    "  Getmail   Get Current Mail waiting (TaskNo: the board line)\n"
+    "  Install   Configure VELLOTAR options\n"
+    "  InstallB  Configure Vellotar options. Use BIOS\n"
+    "The drive letters of the settings are the directories named by VL3_DRIVE_C,\n"
+    "VL3_DRIVE_D, ...  --version prints the version.\n";
 
 void GetMail() {
   // INSTALL as the task word runs the editor with its saving step; the
@@ -33,6 +44,7 @@ void Body() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (programs::AnswerHelpOrVersion(argc, argv, "vl3", kUsage)) return 0;
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
   return rt::RunProgram(Body);

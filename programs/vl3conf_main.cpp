@@ -17,6 +17,7 @@
 #include "platform/program_block.h"
 #include "platform/std_output.h"
 #include "platform/system.h"
+#include "programs/help_version.h"
 #include "tools/conf_fields.h"
 #include "tools/conf_transfer.h"
 #include "tools/display_render.h"
@@ -36,7 +37,8 @@ constexpr std::string_view kUsage =
     "colours 128..255 (decimal or $hex), AreaList=3,7,12 or +N / -N.\n"
     "--export prints every setting for --import; --copy-settings carries\n"
     "them from one copy to another; --setup puts configured copies of the\n"
-    "installed vl3 and getvl3 into a board directory.\n";
+    "installed vl3 and getvl3 into a board directory.  --version prints\n"
+    "the version.\n";
 
 // The most an import reads: an export is a few kilobytes.
 constexpr std::streamsize kMaxImport = 1 << 20;
@@ -285,12 +287,9 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (programs::AnswerHelpOrVersion(argc, argv, "vl3conf", kUsage)) return 0;
   if (argc < 2) return Usage();
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") {
-    con::WriteStandardOutput(kUsage);
-    return 0;
-  }
   if (first == "--copy-settings") return argc == 4 ? CopySettings(argv[2], argv[3]) : Usage();
   if (first == "--setup") {
     if (argc == 3) return Setup(argv[2], false);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/std_output.h"
+#include "programs/help_version.h"
 #include "tools/conf_fields.h"
 #include "tools/display_render.h"
 #include "tools/display_show.h"
@@ -19,7 +20,8 @@ constexpr std::string_view kUsage =
     "board's codes as [name], [answer Yn], [if N], [show FILE], [cls].\n"
     "--follow also renders the display files that show codes name.\n"
     "--formats renders the mail list in each of the four formats, in the\n"
-    "colours and settings of a vl3 or getvl3 program file.\n";
+    "colours and settings of a vl3 or getvl3 program file.  --version\n"
+    "prints the version.\n";
 
 int ShowFormats(const std::string& program) {
   tools::ProgramSettings settings;
@@ -37,6 +39,7 @@ int ShowFormats(const std::string& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (programs::AnswerHelpOrVersion(argc, argv, "vl3show", kUsage)) return 0;
   if (argc >= 2 && std::string_view(argv[1]) == "--formats") {
     if (argc != 3) {
       con::WriteStandardError(kUsage);
