@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
@@ -33,8 +34,7 @@ class DriveTest : public ::testing::Test {
   void Make(const std::string& rel, const std::string& bytes = "x") {
     std::string full = dir_.path() + "/" + rel;
     size_t slash = full.find_last_of('/');
-    std::string cmd = "mkdir -p '" + full.substr(0, slash) + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::filesystem::create_directories(full.substr(0, slash));
     FILE* f = fopen(full.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fwrite(bytes.data(), 1, bytes.size(), f);

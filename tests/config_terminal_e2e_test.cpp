@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,15 +20,9 @@ namespace fs = std::filesystem;
 
 // Runs a shell command; its standard output.
 std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
+  const testboard::RunResult r = testboard::RunShell(command);
+  if (status) *status = r.exit_code;
+  return r.out;
 }
 
 std::string Quote(const std::string& s) {

@@ -155,7 +155,7 @@ TEST_F(DiskFullE2E, RunsEndThroughTheErrorPathAndLeaveNothingHalfWritten) {
     GTEST_SKIP() << "no tmpfs mount even in a namespace of its own: " << mount_error;
   // No right to mount here: the same test in a user and mount namespace
   // of its own, where this process counts as root.
-  if (system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (testboard::RunShell("unshare -rm true").exit_code != 0)
     GTEST_SKIP() << "mounting a tmpfs needs root, CAP_SYS_ADMIN or unprivileged user namespaces "
                     "(unshare -rm); machines with any of them run this test";
   const std::string self = "/proc/self/exe";

@@ -26,7 +26,7 @@ using testboard::Board;
 
 constexpr uid_t kNobody = 65534;
 
-bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+bool HaveStrace() { return testboard::RunShell("strace -V").exit_code == 0; }
 
 std::string Text255(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
 

@@ -2,28 +2,17 @@
 // man-db with groff's warnings, whichever of them is installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/testlib/board.h"
 
 namespace {
 
 const char* const kPages[] = {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"};
 
 bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs command; its exit status and all it printed.
-int RunCommand(const std::string& command, std::string* output) {
-  output->clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-  return pclose(p);
+  return testboard::RunShell(std::string("command -v ") + tool).exit_code == 0;
 }
 
 TEST(ManPages, LintClean) {
@@ -40,9 +29,9 @@ TEST(ManPages, LintClean) {
       const std::string path = std::string(VL3_SOURCE_DIR) + "/man/" + page;
       std::string command = linter;
       command.replace(command.find("%s"), 2, path);
-      std::string out;
-      EXPECT_EQ(RunCommand(command, &out), 0) << command << ":\n" << out;
-      EXPECT_EQ(out, "") << command;
+      const testboard::RunResult r = testboard::RunShell(command);
+      EXPECT_EQ(r.exit_code, 0) << command << ":\n" << r.out << r.err;
+      EXPECT_EQ(r.out + r.err, "") << command;
     }
   }
 }

@@ -277,6 +277,10 @@ RunResult RunProgramHonouringModes(int deadline_seconds, const std::string& prog
   return Run(deadline_seconds, program, args, cwd, {}, env, true);
 }
 
+RunResult RunShell(const std::string& command, int deadline_seconds) {
+  return Run(deadline_seconds, "/bin/sh", {"-c", command}, {}, {}, {});
+}
+
 std::string BuiltProgram(const std::string& name) {
   const char* dir = getenv("VL3_BUILD_DIR");
 #ifdef VL3_BUILD_DIR

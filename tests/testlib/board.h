@@ -119,6 +119,10 @@ RunResult RunProgramHonouringModes(int deadline_seconds, const std::string& prog
                                    const std::vector<std::string>& args, const std::string& cwd,
                                    const std::map<std::string, std::string>& env = {});
 
+// Runs a command line through /bin/sh in the current directory, for the
+// tools a test drives (tmux, a linter); killed at the deadline.
+RunResult RunShell(const std::string& command, int deadline_seconds = 60);
+
 // The code RunProgramHonouringModes gives when modes cannot be made to bind.
 inline constexpr int kModesCannotBind = kChildRefused;
 
