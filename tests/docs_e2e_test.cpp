@@ -1,9 +1,11 @@
-// Every command that the README and the manual pages show is run here as
-// written, on the board of their one layout: drive C: of the DOS emulator
-// is /srv/dosbox/c and the board is C:\OPUS.  The board is made by the
-// demo script under a temporary directory that stands in for the root, so
-// /srv/dosbox/c in a command is taken to mean that directory's
-// srv/dosbox/c; the built programs come first on PATH, as if installed.
+// Every command that the README, the manual pages and contrib/ show is
+// run here as written, on the board of their one layout: drive C: of the
+// DOS emulator is /srv/dosbox/c and the board is C:\OPUS.  The board is
+// made by the demo script under a temporary directory that stands in for
+// the root, so /srv/dosbox/c in a command is taken to mean that
+// directory's srv/dosbox/c; the built programs come first on PATH, as if
+// installed.  vl3watch's page and its service show the watcher, which
+// runs until stopped; its own tests run it.
 // The make, dpkg and man commands need a build tree or root and are run
 // by .ci/run and packaging/install_test.sh: this checks that those
 // scripts run each of them.
@@ -105,6 +107,35 @@ std::vector<Command> ManPageCommands(const std::string& page) {
   return out;
 }
 
+// contrib/: the crontab lines but the watcher's (it runs until stopped;
+// its own tests run it), and the nightly COMPILE unit as systemd runs it,
+// with the board's environment file and "$$" handed to the shell as "$".
+std::vector<Command> ContribCommands() {
+  std::vector<Command> out;
+  size_t n = 0;
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/contrib/cron/vl3"))) {
+    ++n;
+    if (line.rfind("@reboot", 0) == 0 || line.find("vl3watch") != std::string::npos) continue;
+    Add(&out, "contrib/cron/vl3", n, line);
+  }
+  n = 0;
+  for (const std::string& line :
+       Lines(testboard::ReadBytes(kSource + "/contrib/systemd/board.env"))) {
+    ++n;
+    if (!line.empty() && line[0] != '#')
+      Add(&out, "contrib/systemd/board.env", n, "export " + line);
+  }
+  n = 0;
+  const std::string unit = "contrib/systemd/vl3-compile@.service";
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/" + unit))) {
+    ++n;
+    if (line.rfind("ExecStart=", 0) != 0) continue;
+    const std::string exec = std::regex_replace(line.substr(10), std::regex(R"(\$\$)"), "$");
+    out.push_back({unit + ":" + std::to_string(n), exec});
+  }
+  return out;
+}
+
 // Runs the commands in order in one shell, under a fresh stand-in root
 // with the board in it in use: its copies set up, compiled, line 1's report
 // written.  The first command that fails is named.
@@ -150,6 +181,12 @@ TEST(DocsE2E, EveryManualPagesExamplesRunAsWritten) {
     EXPECT_FALSE(commands.empty());
     RunOnTheBoard(commands);
   }
+}
+
+TEST(DocsE2E, TheCrontabLinesAndTheCompileUnitRunAsWritten) {
+  const std::vector<Command> commands = ContribCommands();
+  ASSERT_GE(commands.size(), 5u);  // a crontab line, three exports, the unit
+  RunOnTheBoard(commands);
 }
 
 // The make, dpkg and man commands are run by the CI scripts.
