@@ -4,15 +4,16 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
+#include "config/error_sites.h"
 
 namespace config {
 
 void ExportCompanionConfig() {
   CompanionConfig record = CompanionFrom(Config);
   dos::File file;
-  rt::Strict(file.Create(kCompanionDataFile), 0x600);
-  rt::Strict(file.Write(&record, sizeof record), 0x601);
-  rt::Strict(file.Close(), 0x602);
+  rt::Strict(file.Create(kCompanionDataFile), sites::kExportCreate);
+  rt::Strict(file.Write(&record, sizeof record), sites::kExportWrite);
+  rt::Strict(file.Close(), sites::kExportClose);
 }
 
 // Runs in the closing prompt's text area, white on red.

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
+#include "config/error_sites.h"
 
 namespace config {
 
@@ -13,10 +14,10 @@ void InstallCompanionConfig() {
   // No data file (VL3's editor was left without saving): nothing to do.
   if (file.OpenReadWrite("Getvl3.dat") != 0) rt::EndProgram(0);
   CompanionConfig record;
-  rt::Strict(file.ReadExact(&record, sizeof record), 0x610);
+  rt::Strict(file.ReadExact(&record, sizeof record), sites::kInstallRead);
   Companion = record;
-  rt::Strict(file.Close(), 0x611);
-  rt::Strict(dos::DeleteFile("Getvl3.dat"), 0x612);
+  rt::Strict(file.Close(), sites::kInstallClose);
+  rt::Strict(dos::DeleteFile("Getvl3.dat"), sites::kInstallDelete);
   if (WriteConfigToExe(&Companion, sizeof Companion) != 0)
     con::WriteLine("Error writing to executable file");
   else

@@ -12,6 +12,7 @@
 #include "platform/dos_file.h"
 #include "platform/file_lock.h"
 #include "platform/runtime.h"
+#include "getmail/error_sites.h"
 
 namespace getmail {
 
@@ -67,7 +68,7 @@ void FindCaller(char task_letter, CallerMail* caller) {
   indexer::OpusUserRecord record;
   std::memset(&record, 0, sizeof record);
   size_t got = 0;
-  rt::Strict(f.Read(&record, sizeof record, &got), 0x400);
+  rt::Strict(f.Read(&record, sizeof record, &got), sites::kLastCallerRead);
   const indexer::UserKey key = indexer::KeyOf(record.Name);
   caller->CallerName.assign(reinterpret_cast<const char*>(key.data()), key.size());
   caller->Name = indexer::FieldText(record.Name);
@@ -89,7 +90,7 @@ LookupStatus LookUpUserIn(const std::string& path, CallerMail* caller) {
   for (;;) {
     const uint16_t rc = f.ReadExact(&r, sizeof r);
     if (rc == dos::kReadPastEnd) break;
-    rt::Strict(rc, 0x405);
+    rt::Strict(rc, sites::kUserIndexRead);
     if (!KeyMatches(r, caller->CallerName)) continue;
     if (caller->Candidates.empty()) {
       // The first record with the key says whether the caller is found.
@@ -118,12 +119,12 @@ LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
   // A short last record is no record; an index without its end record is
   // damaged, not a reason to read on past the file.
   uint64_t size = 0;
-  rt::Strict(f.Size(&size), 0x401);
+  rt::Strict(f.Size(&size), sites::kDataSize);
   const uint64_t records = size / kDataRecordSize;
   int64_t end_record = -1;
   AreaRecord a;
   for (uint64_t i = 0; i < records; ++i) {
-    rt::Strict(f.ReadExact(&a, sizeof a), 0x402);
+    rt::Strict(f.ReadExact(&a, sizeof a), sites::kAreaRecordRead);
     if (a.AreaNo >= 1 && a.AreaNo <= kMaxArea) caller->AreaPaths[a.AreaNo] = a.MsgPath.Get();
     if (a.HighMsg == kEndMark) {
       end_record = static_cast<int64_t>(i);
@@ -143,8 +144,8 @@ LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
       return LoadStatus::kDamaged;
     }
     MailRecord m;
-    rt::Strict(f.Seek(static_cast<uint64_t>(c.RecNo) * kDataRecordSize), 0x403);
-    rt::Strict(f.ReadExact(&m, sizeof m), 0x404);
+    rt::Strict(f.Seek(static_cast<uint64_t>(c.RecNo) * kDataRecordSize), sites::kMailRecordSeek);
+    rt::Strict(f.ReadExact(&m, sizeof m), sites::kMailRecordRead);
     if (m.UserNo != c.UserNo || !EntriesWithinLimits(m)) {
       f.Close();
       return LoadStatus::kDamaged;

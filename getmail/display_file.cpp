@@ -8,16 +8,16 @@ namespace {
 constexpr size_t kBlock = 8192;
 }
 
-void DisplayFile::Create(const std::string& path, uint16_t site) {
+void DisplayFile::Create(const std::string& path, const sites::DisplaySites& site) {
   site_ = site;
   pending_.clear();
-  rt::Strict(file_.Create(path), site);
+  rt::Strict(file_.Create(path), site.open);
 }
 
-void DisplayFile::OpenAppend(const std::string& path, uint16_t site) {
+void DisplayFile::OpenAppend(const std::string& path, const sites::DisplaySites& site) {
   site_ = site;
   pending_.clear();
-  rt::Strict(file_.OpenAppend(path), site);
+  rt::Strict(file_.OpenAppend(path), site.open);
 }
 
 void DisplayFile::Write(std::string_view bytes) {
@@ -29,13 +29,13 @@ void DisplayFile::WriteNumber(long n) { Write(std::to_string(n)); }
 
 void DisplayFile::Flush() {
   if (pending_.empty()) return;
-  rt::Strict(file_.Write(pending_.data(), pending_.size()), site_ + 1);
+  rt::Strict(file_.Write(pending_.data(), pending_.size()), site_.write);
   pending_.clear();
 }
 
 void DisplayFile::Close() {
   Flush();
-  rt::Strict(file_.Close(), site_ + 2);
+  rt::Strict(file_.Close(), site_.close);
 }
 
 }  // namespace getmail

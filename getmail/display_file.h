@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dos_file.h"
+#include "getmail/error_sites.h"
 
 namespace getmail {
 
@@ -16,9 +17,9 @@ class DisplayFile {
   DisplayFile(const DisplayFile&) = delete;
   DisplayFile& operator=(const DisplayFile&) = delete;
 
-  void Create(const std::string& path, uint16_t site);
+  void Create(const std::string& path, const sites::DisplaySites& site);
   // Cuts the file at a byte 26 among its last 128 bytes first.
-  void OpenAppend(const std::string& path, uint16_t site);
+  void OpenAppend(const std::string& path, const sites::DisplaySites& site);
   void Write(std::string_view bytes);
   void WriteNumber(long n);
   void Close();
@@ -28,7 +29,7 @@ class DisplayFile {
   void Flush();
   dos::File file_;
   std::string pending_;
-  uint16_t site_ = 0;
+  sites::DisplaySites site_{};
 };
 
 }  // namespace getmail

@@ -11,6 +11,7 @@
 #include "platform/std_output.h"
 #include "platform/system.h"
 #include "platform/runtime.h"
+#include "getmail/error_sites.h"
 
 namespace getmail {
 
@@ -89,7 +90,7 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
   WriteReport(has_mail, s, suffix, &caller);
   pending_report.pending = false;
 
-  rt::Strict(dos::ChangeDir(saved_directory), 0x440);
+  rt::Strict(dos::ChangeDir(saved_directory), sites::kBackToStart);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
+#include "getmail/error_sites.h"
 
 namespace getmail {
 
@@ -28,9 +29,9 @@ void StartMailList(const std::string& source, const std::string& output_path,
                    const std::string& suffix, DisplayFile* list) {
   if (CopyDisplayFile(source, CreateName(output_path, suffix))) {
     con::WriteLine(source + " Not Found");
-    list->Create(CreateName(output_path, suffix), 0x420);
+    list->Create(CreateName(output_path, suffix), sites::kListCreate);
   } else {
-    list->OpenAppend(MailListPath(output_path, suffix), 0x424);
+    list->OpenAppend(MailListPath(output_path, suffix), sites::kListAppend);
   }
 }
 
@@ -99,7 +100,7 @@ struct ListState {
 
 void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* caller) {
   DisplayFile text;
-  text.Create(MessageTextPath(s.OutputPath, suffix), 0x428);
+  text.Create(MessageTextPath(s.OutputPath, suffix), sites::kTextCreate);
   text.Write(
       "\x0B"
       "Do you want to Read mail [Y/n]" +
@@ -134,7 +135,7 @@ void WriteNoMailReport(const Settings& s, const std::string& suffix) {
   const std::string text_path = MessageTextPath(s.OutputPath, suffix);
   if (dos::Exists(text_path)) {
     DisplayFile text;
-    text.Create(text_path, 0x42C);
+    text.Create(text_path, sites::kTextEmpty);
     text.Close();
   }
 }
@@ -153,18 +154,18 @@ bool CopyDisplayFile(const std::string& source, const std::string& list_path) {
   dos::File in;
   if (in.OpenRead(source + ".BBS") != 0) return true;
   dos::File out;
-  rt::Strict(out.Create(list_path), 0x430);
+  rt::Strict(out.Create(list_path), sites::kScreenCopyCreate);
   char buf[kCopyBlock];
   for (;;) {
     size_t got = 0;
-    rt::Strict(in.Read(buf, sizeof buf, &got), 0x431);
+    rt::Strict(in.Read(buf, sizeof buf, &got), sites::kScreenCopyRead);
     if (got == 0) break;
     const uint16_t written = out.Write(buf, got);
     if (written == dos::kShortWrite) break;
-    rt::Strict(written, 0x432);
+    rt::Strict(written, sites::kScreenCopyWrite);
   }
   in.Close();
-  rt::Strict(out.Close(), 0x433);
+  rt::Strict(out.Close(), sites::kScreenCopyClose);
   return false;
 }
 

@@ -181,7 +181,7 @@ TEST_F(ReadMessageTest, ReadsTheFirst2048BytesOfTheRealNumber) {
   EXPECT_EQ(got, kBlockSize);
   std::string out_path = board.Host("OPUS/out.bbs");
   DisplayFile out;
-  out.Create(out_path, 0x4F0);
+  out.Create(out_path, sites::kTextCreate);
   WriteMessage("C:\\OPUS\\MAIL", 9999 + 15, block, 20, "", TestSettings(), &out);
   out.Close();
   const std::string e = board.ReadFile("OPUS/out.bbs");

@@ -11,6 +11,7 @@
 #include "platform/dos_dir.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -35,7 +36,7 @@ void RunCompile() {
   MailCount = 1;
   LoadAreaTable();
   ScanAreas();
-  rt::Strict(dos::ChangeDir(StartDir), 0x230);
+  rt::Strict(dos::ChangeDir(StartDir), sites::kCompileBackToStart);
   WriteIndexFiles();
 }
 

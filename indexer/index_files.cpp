@@ -11,6 +11,7 @@
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -34,22 +35,23 @@ class TempFile {
     dos::DeleteFile(path_);
   }
 
-  // Create, then any number of Appends, then Finish; site names the
-  // step that fails: site the creation, site + 1 a write, site + 2 the
-  // flush, site + 3 the close.
-  void Create(uint16_t site) {
+  // Create, then any number of Appends, then Finish; sites names each
+  // step for the run-time error it may end with.
+  void Create(const sites::FileSites& site) {
     pending_ = true;
     // Created only where no entry stands (RemoveStale went first), so
     // nothing but this run's own file is written: not through a link, not
     // into a file of root's that a hard link put here.
-    rt::Strict(file_.CreateNew(path_), site);
+    rt::Strict(file_.CreateNew(path_), site.create);
   }
-  void Append(const void* bytes, size_t n, uint16_t site) { rt::Strict(file_.Write(bytes, n), site + 1); }
-  void Finish(uint16_t site) {
-    rt::Strict(file_.Flush(), site + 2);
-    rt::Strict(file_.Close(), site + 3);
+  void Append(const void* bytes, size_t n, const sites::FileSites& site) {
+    rt::Strict(file_.Write(bytes, n), site.write);
   }
-  void Write(const std::string& bytes, uint16_t site) {
+  void Finish(const sites::FileSites& site) {
+    rt::Strict(file_.Flush(), site.flush);
+    rt::Strict(file_.Close(), site.close);
+  }
+  void Write(const std::string& bytes, const sites::FileSites& site) {
     Create(site);
     Append(bytes.data(), bytes.size(), site);
     Finish(site);
@@ -90,7 +92,7 @@ constexpr const char* kUserTempName = "VL3_USER.$$$";
 void FinishPendingRename() {
   const std::string pending = IndexFilePath(kUserTempName);
   if (!dos::Exists(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
-  rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), 0x24A);
+  rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), sites::kFinishPendingRename);
 }
 
 [[noreturn]] void Damaged() {
@@ -171,10 +173,10 @@ void WriteIndexFiles() {
   // The user index's first: a data temporary never goes while a user
   // temporary stands, as that pair would pass for a run cut off between
   // its two renames, and a reader would take the stale user index.
-  user_file.RemoveStale(0x24B);
-  data_file.RemoveStale(0x24C);
-  data_file.Create(0x240);
-  data_file.Append(data.data(), data.size(), 0x240);
+  user_file.RemoveStale(sites::kRemoveStaleUser);
+  data_file.RemoveStale(sites::kRemoveStaleData);
+  data_file.Create(sites::kDataTemp);
+  data_file.Append(data.data(), data.size(), sites::kDataTemp);
   constexpr size_t kSlice = 4096;
   std::vector<MailRecord> slice;
   for (size_t first = 0; first < owner.size(); first += kSlice) {
@@ -194,15 +196,15 @@ void WriteIndexFiles() {
       rec.MsgNos[n - 1] = e.MsgNo;
     }
     for (size_t k = 0; k < count; ++k) slice[k].UserNo = owner[first + k];
-    data_file.Append(slice.data(), count * sizeof(MailRecord), 0x240);
+    data_file.Append(slice.data(), count * sizeof(MailRecord), sites::kDataTemp);
   }
-  data_file.Finish(0x240);
+  data_file.Finish(sites::kDataTemp);
   // Every entry written is consumed.
   for (int32_t i = 0; i < MailCount; ++i) MailTable[static_cast<size_t>(i)].UserNo = 0;
-  user_file.Write(users, 0x244);
-  data_file.RenameTo(kDataFileName, 0x248);
+  user_file.Write(users, sites::kUserTemp);
+  data_file.RenameTo(kDataFileName, sites::kRenameData);
   user_file.Keep();
-  user_file.RenameTo(kUserFileName, 0x249);
+  user_file.RenameTo(kUserFileName, sites::kRenameUser);
 }
 
 void ReadIndexFiles() {
@@ -211,14 +213,14 @@ void ReadIndexFiles() {
   if (file.OpenRead(IndexFilePath(kDataFileName)) != 0)
     shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Missing - Compile first");
   uint64_t size = 0;
-  rt::Strict(file.Size(&size), 0x250);
+  rt::Strict(file.Size(&size), sites::kDataSize);
   if (size % sizeof(AreaRecord) != 0 || size > uint64_t{kMaxDataRecords} * sizeof(AreaRecord)) {
     file.Close();
     Damaged();
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  rt::Strict(file.ReadExact(bytes.data(), bytes.size()), 0x251);
-  rt::Strict(file.Close(), 0x252);
+  rt::Strict(file.ReadExact(bytes.data(), bytes.size()), sites::kDataRead);
+  rt::Strict(file.Close(), sites::kDataClose);
 
   const size_t count = bytes.size() / sizeof(AreaRecord);
   size_t at = 0;
@@ -270,14 +272,14 @@ bool MailOwnersUnchanged() {
   dos::File file;
   if (file.OpenRead(IndexFilePath(kUserFileName)) != 0) return false;
   uint64_t size = 0;
-  rt::Strict(file.Size(&size), 0x253);
+  rt::Strict(file.Size(&size), sites::kUserIndexSize);
   if (size != read_back_owners.size() * sizeof(UserIndexRecord)) {
     file.Close();
     return false;
   }
   std::vector<UserIndexRecord> index(read_back_owners.size());
-  rt::Strict(file.ReadExact(index.data(), static_cast<size_t>(size)), 0x254);
-  rt::Strict(file.Close(), 0x255);
+  rt::Strict(file.ReadExact(index.data(), static_cast<size_t>(size)), sites::kUserIndexRead);
+  rt::Strict(file.Close(), sites::kUserIndexClose);
   for (size_t i = 0; i < index.size(); ++i) {
     const UserIndexRecord& x = index[i];
     const int user = x.UserNo;

@@ -7,20 +7,21 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
 void LoadAreaTable() {
-  rt::Strict(dos::ChangeDir(config::Config.SystemPath.Get()), 0x210);
+  rt::Strict(dos::ChangeDir(config::Config.SystemPath.Get()), sites::kEnterSystemPath);
 
   dos::SearchRec rec;
   uint16_t rc = dos::FindFirstEntry("SYSTEM*.BBS", 0, &rec);
   for (; rc == 0; rc = dos::FindNextEntry(&rec)) {
     OpusAreaRecord area;
     dos::File file;
-    rt::Strict(file.OpenRead(rec.name), 0x211);
-    rt::Strict(file.ReadExact(&area, sizeof area), 0x212);
-    rt::Strict(file.Close(), 0x213);
+    rt::Strict(file.OpenRead(rec.name), sites::kAreaFileOpen);
+    rt::Strict(file.ReadExact(&area, sizeof area), sites::kAreaFileRead);
+    rt::Strict(file.Close(), sites::kAreaFileClose);
 
     // SYSTEM.BBS and names without a number land in slot 0, which is
     // never scanned; a later file with the same number wins.
@@ -28,7 +29,7 @@ void LoadAreaTable() {
     slot.MsgPath = area.MsgPath[0] == 0 ? std::string() : AreaMsgPath(area);
     slot.AreaLevel = AreaLevelCode(area.Privilege);
   }
-  if (rc != dos::kNoMoreFiles) rt::RunError(rc, 0x214);
+  if (rc != dos::kNoMoreFiles) rt::RunError(rc, sites::kAreaFileSearch);
 }
 
 }  // namespace indexer

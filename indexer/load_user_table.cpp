@@ -10,6 +10,7 @@
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -24,7 +25,7 @@ void LoadUserTable() {
   UserCount = 0;
   for (;;) {
     size_t got = 0;
-    rt::Strict(file.Read(block.data(), block.size(), &got), 0x201);
+    rt::Strict(file.Read(block.data(), block.size(), &got), sites::kUserFileRead);
     if (got == 0) break;
     std::memset(block.data() + got, 0, block.size() - got);
     size_t records = (got + sizeof(OpusUserRecord) - 1) / sizeof(OpusUserRecord);
@@ -40,7 +41,7 @@ void LoadUserTable() {
     }
     if (got < block.size()) break;
   }
-  rt::Strict(file.Close(), 0x202);
+  rt::Strict(file.Close(), sites::kUserFileClose);
   IndexUserNames();
 }
 

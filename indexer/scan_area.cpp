@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/read_ahead.h"
 #include "platform/runtime.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -24,7 +25,7 @@ namespace {
 // The message files of the current directory, as the listing gives them.
 std::vector<std::string> ListMessageFiles() {
   std::vector<std::string> names;
-  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0) rt::RunError(rc, 0x222);
+  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0) rt::RunError(rc, sites::kMessageList);
   return names;
 }
 
@@ -115,7 +116,7 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
   const dos::ReadPlan* plan = &own_plan;
   if (ahead != nullptr) {
     uint16_t rc = ahead->Listing(ticket, &plan);
-    if (rc != 0) rt::RunError(rc, 0x222);
+    if (rc != 0) rt::RunError(rc, sites::kMessageList);
   } else {
     names = ListMessageFiles();
     PlanMessageReads(names, first_msg, &own_plan);
@@ -139,16 +140,16 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
         const dos::FileHead head = ahead->Head(ticket, next);
         if (head.open_rc == 0) {
           std::memcpy(&header, head.bytes, std::min(head.got, kIndexedHeaderBytes));
-          rt::Strict(head.read_rc, 0x220);
-          rt::Strict(head.close_rc, 0x221);
+          rt::Strict(head.read_rc, sites::kMessageRead);
+          rt::Strict(head.close_rc, sites::kMessageClose);
           read = true;
         }
       } else {
         dos::File file;
         if (file.OpenRead(names[plan->files[next]]) == 0) {
           size_t got = 0;
-          rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), 0x220);
-          rt::Strict(file.Close(), 0x221);
+          rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), sites::kMessageRead);
+          rt::Strict(file.Close(), sites::kMessageClose);
           read = true;
         }
       }

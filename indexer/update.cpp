@@ -20,6 +20,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -48,8 +49,8 @@ void RefreshLastCaller() {
   // A user record; as much of it as the file gives, the name key first.
   uint8_t last[kIndexedHeaderBytes] = {};
   size_t got = 0;
-  rt::Strict(file.Read(last, sizeof last, &got), 0x260);
-  rt::Strict(file.Close(), 0x261);
+  rt::Strict(file.Read(last, sizeof last, &got), sites::kLastCallerRead);
+  rt::Strict(file.Close(), sites::kLastCallerClose);
   const int caller = LastCallerNo(last);
   if (caller == 0) return;
 
@@ -60,7 +61,7 @@ void RefreshLastCaller() {
     const std::string& path = AreaTable[e.AreaNo].MsgPath;
     // An entry whose area has no path has no file to look at.
     if (path.empty()) continue;
-    rt::Strict(dos::ChangeDir(path), 0x262);
+    rt::Strict(dos::ChangeDir(path), sites::kEnterMessagePath);
     // A marked number (Recd not examined when indexed) or any number the
     // scan never looks at names no message: the entry stays as it is.
     if (e.MsgNo < 1 || e.MsgNo > kMaxMsgNo) continue;
@@ -69,9 +70,9 @@ void RefreshLastCaller() {
     if (msg.OpenRead(msg_name) != 0) continue;
     MsgHeader header;
     std::memset(&header, 0, sizeof header);
-    rt::Strict(msg.Read(&header, kIndexedHeaderBytes, &got), 0x263);
-    rt::Strict(msg.Close(), 0x264);
-    rt::Strict(dos::ChangeDir(StartDir), 0x265);
+    rt::Strict(msg.Read(&header, kIndexedHeaderBytes, &got), sites::kRefreshRead);
+    rt::Strict(msg.Close(), sites::kRefreshClose);
+    rt::Strict(dos::ChangeDir(StartDir), sites::kRefreshBackToStart);
     if (config::Config.CheckRcvdMail) {
       RcvdFlag = IsReceived(header);
       if (RcvdFlag) e.UserNo = 0;
@@ -79,7 +80,7 @@ void RefreshLastCaller() {
   }
   // A message that could not be opened leaves us in its area; the log
   // entry at the end of the run belongs in the start directory.
-  rt::Strict(dos::ChangeDir(StartDir), 0x266);
+  rt::Strict(dos::ChangeDir(StartDir), sites::kRefreshEndBackToStart);
 }
 
 void RebuildFromBoard() {
@@ -101,7 +102,7 @@ void RunUpdate() {
   ReadIndexFiles();
   if (!MailOwnersUnchanged()) RebuildFromBoard();
   ScanAreas();
-  rt::Strict(dos::ChangeDir(StartDir), 0x231);
+  rt::Strict(dos::ChangeDir(StartDir), sites::kUpdateBackToStart);
   if (config::Config.RescanOnUpdate) RefreshLastCaller();
   WriteIndexFiles();
 }

@@ -9,6 +9,7 @@
 #include "platform/dos_error.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
+#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -35,7 +36,7 @@ IndexWriterLock::IndexWriterLock() {
       // Short enough for one line of the output window with the title.
       shell::Abort(config::Config.ProgramTitle.Get() + " Index Files Locked by another Compile or Update");
     default:
-      rt::RunError(rc, 0x0270);
+      rt::RunError(rc, sites::kWriterLock);
   }
 }
 

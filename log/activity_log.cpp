@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dos_file.h"
+#include "log/error_sites.h"
 
 namespace actlog {
 
@@ -59,12 +60,12 @@ void WriteLogEntry(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
   dos::File log;
   // The first entry creates the file.  It is created for appending, not
   // emptied: two board lines ending at once may both find no log yet.
-  if (log.OpenAppend(kLogFile) != 0) rt::Strict(log.CreateForAppend(kLogFile), 0x801);
+  if (log.OpenAppend(kLogFile) != 0) rt::Strict(log.CreateForAppend(kLogFile), sites::kLogCreate);
   std::string line = LogStamp(dos::ReadClockDate(), dos::ReadClockTime()) +
                      LogText(mode, code, address, message.substr(0, 255)) + "\r\n";
   // One write: two board lines ending at once append whole lines.
-  rt::Strict(log.Write(line), 0x802);
-  rt::Strict(log.Close(), 0x803);
+  rt::Strict(log.Write(line), sites::kLogWrite);
+  rt::Strict(log.Close(), sites::kLogClose);
 }
 
 }  // namespace actlog

@@ -3,6 +3,7 @@
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "log/error_sites.h"
 
 namespace actlog {
 
@@ -16,7 +17,7 @@ void GetMailExitHandler() {
   con::WriteLine(ExitMessage);
   // GETVL3's line goes to standard output, which can fail (a full disk
   // behind a redirection): that ends the run as any failed write does.
-  rt::Strict(con::FlushStream(), 0x804);
+  rt::Strict(con::FlushStream(), sites::kStandardOutput);
 }
 
 }  // namespace actlog

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/failure_note.h"
+#include "platform/error_sites.h"
 
 namespace rt {
 
@@ -117,13 +118,13 @@ int RunProgram(void (*body)()) {
   } catch (const ProgramEnd&) {
   } catch (const std::bad_alloc&) {
     // Out of memory: the classic heap-overflow run-time error.
-    ErrorAddress = ErrorAddr{0x9, 0x901, true};
+    ErrorAddress = ErrorAddr{0x9, sites::kOutOfMemory, true};
     ExitCode = 203;
     NoteRunError(ExitCode);
   } catch (...) {
     // Nothing is meant to throw past a command; should something do so,
     // the run still ends through the handlers and gives the terminal back.
-    ErrorAddress = ErrorAddr{0x9, 0x902, true};
+    ErrorAddress = ErrorAddr{0x9, sites::kUnexpectedFailure, true};
     ExitCode = 217;
     NoteRunError(ExitCode);
   }

@@ -5,6 +5,9 @@
 // they were.  Drive mappings are checked and anchored at start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "tests/testlib/board.h"
 
 namespace {
@@ -67,6 +70,15 @@ TEST_F(FailureReportE2E, MissingOutputDirectoryIsARunTimeErrorWithItsPaths) {
   EXPECT_EQ(r.err.substr(0, line.size()), line) << r.err;
   EXPECT_EQ(r.err.substr(line.size(), 18), "Runtime error 003 ") << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  // The address printed finds its site in the indexer's list with one search.
+  std::smatch at;
+  ASSERT_TRUE(std::regex_search(r.err, at, std::regex("at ([0-9A-F]{4}:[0-9A-F]{4})\\.")));
+  const std::string sites = testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/indexer/error_sites.h");
+  const size_t found = sites.find(at[1].str());
+  ASSERT_NE(found, std::string::npos) << at[1];
+  EXPECT_EQ(sites.find(at[1].str(), found + 1), std::string::npos) << "found twice";
+  const size_t start = sites.rfind('\n', found) + 1;
+  EXPECT_NE(sites.substr(start, sites.find('\n', found) - start).find("VL3_Data.$$$: create"), std::string::npos);
 }
 
 TEST_F(FailureReportE2E, MissingLastCallerFileOfUpdateNamesWhereItWasLookedFor) {
