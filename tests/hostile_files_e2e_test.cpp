@@ -189,6 +189,29 @@ TEST_F(HostileE2E, ProgramFileThatIsNoFileIsRefused) {
   }
 }
 
+// The scan lists the area and reads every numbered message; one that is
+// no file is passed over like a number without a file.  The search for
+// area files lists plain files only: SYSTEM7.BBS that is none is no area.
+TEST_F(HostileE2E, ScanPassesOverMessagesThatAreNoFiles) {
+  for (Odd odd : kOdd) {
+    SCOPED_TRACE(OddName(odd));
+    Plant(odd, "OPUS/AREA5/13.MSG");
+    for (const char* command : {"COMPILE", "UPDATE"}) {
+      auto r = Vl3({command});
+      EXPECT_EQ(r.exit_code, 0) << command << r.out << r.err;
+      EXPECT_EQ(Index().mail, (std::vector<Mail>{{1, Key("Joseph Smith"), {{5, 12}, {5, 14}}}}))
+          << command;
+    }
+    board.Remove("OPUS/AREA5/13.MSG");
+    Plant(odd, "OPUS/SYSTEM7.BBS");
+    auto r = Vl3({"COMPILE"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(Index().areas.size(), 1u);
+    EXPECT_EQ(Index().mail, (std::vector<Mail>{{1, Key("Joseph Smith"), {{5, 12}, {5, 14}}}}));
+    board.Remove("OPUS/SYSTEM7.BBS");
+  }
+}
+
 // The refresh finds message 12 received; in its place a FIFO, a directory
 // or a device: the entry stays.
 TEST_F(HostileE2E, RefreshKeepsTheEntryOfAMessageThatIsNoFile) {
