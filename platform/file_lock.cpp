@@ -76,6 +76,9 @@ uint16_t FileLock::Acquire(const std::string& dos_path, int64_t wait_ms) {
   }
   int err = 0;
   int fd = OpenLockFile(host, true, &err);
+  // The lock file may be new: a listing of its directory taken before
+  // would not show it.
+  ForgetListingOf(host);
   if (fd < 0) {
     NoteFailure("lock", dos_path, host, FromErrno(err), err);
     return FromErrno(err);

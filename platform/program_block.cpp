@@ -222,6 +222,7 @@ uint16_t ReplaceWithCopy(int source, uint64_t size, mode_t mode, const struct st
     unlink(temp_name.data());
     return rc;
   }
+  ForgetListingOf(target);
   // The new entry itself must reach the disk too.
   int draw = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (draw >= 0) {
