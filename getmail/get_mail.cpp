@@ -8,8 +8,8 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/std_output.h"
-#include "platform/system.h"
 #include "platform/runtime.h"
 #include "getmail/error_sites.h"
 
@@ -39,13 +39,6 @@ std::string Anchored(const std::string& path) {
   return dir + path;
 }
 
-// The name the sysop started the program by, for a line on standard error.
-std::string ProgramName() {
-  const std::string self = dos::Arg(0);
-  const size_t slash = self.find_last_of('/');
-  return slash == std::string::npos ? self : self.substr(slash + 1);
-}
-
 // A path as a terminal may show it: a control byte (a hostile setting)
 // becomes "?".
 std::string Shown(std::string text) {
@@ -70,7 +63,7 @@ void EmptyIfPresent(const std::string& path) {
   if (dos::DeleteFile(path) == 0) return;
   std::string host;
   dos::ResolvePath(path, &host);
-  con::WriteStandardError(Shown(ProgramName() + ": " + path + " (" + host) +
+  con::WriteStandardError(Shown(dos::ProgramName() + ": " + path + " (" + host) +
                           ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
 }
 
