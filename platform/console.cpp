@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/dos_error.h"
+#include "platform/failure_note.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/std_output.h"
@@ -72,9 +75,15 @@ int64_t Now() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+int out_errno = 0;  // why the output failed, for the error report
+
 // A closed or broken output: the run goes on; FlushStream reports it.
+
 void WriteAll(int fd, std::string_view data, bool* failed) {
-  if (!*failed && !WriteAllToDescriptor(fd, data)) *failed = true;
+  if (!*failed && !WriteAllToDescriptor(fd, data)) {
+    *failed = true;
+    out_errno = errno;
+  }
 }
 
 void FlushOut() {
@@ -461,7 +470,10 @@ void Refresh() {
 uint16_t FlushStream() {
   if (g.mode != Mode::kStream) return 0;
   FlushOut();
-  return g.out_failed ? 101 : 0;
+  if (!g.out_failed) return 0;
+  dos::NoteFailure("write", "standard output", "", dos::kShortWrite,
+                   out_errno != 0 ? std::strerror(out_errno) : std::string("the output was refused"));
+  return dos::kShortWrite;
 }
 
 void BeforeChild() {
