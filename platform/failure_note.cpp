@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/std_output.h"
@@ -70,7 +71,7 @@ void SetFailureCommand(const std::string& command) { Command() = command; }
 std::string FailureReason(uint16_t code, int err, const std::string& dos_path) {
   if (code == kBadDrive) {
     const char drive = dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path[0] : '?';
-    const char upper = drive >= 'a' && drive <= 'z' ? static_cast<char>(drive - 'a' + 'A') : drive;
+    const char upper = AsciiUpper(drive);
     return std::string("drive ") + upper + ": is not mapped (set VL3_DRIVE_" + upper + ")";
   }
   if (code == kAccessDenied && (err == ENXIO || err == ENODEV)) return "not a plain file";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/entry_number.h"
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "tools/display_render.h"
 
@@ -26,14 +27,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameDosText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return UpperAscii(x) == UpperAscii(y);
-         });
 }
 
 std::string Trim(std::string_view s) {
@@ -306,7 +299,7 @@ std::vector<std::string> ReporterDifferences(const ProgramSettings& vl3,
     if (b.IsText()) {
       const std::string handed =
           config::SettingText(a, vl3.Block()).substr(0, static_cast<size_t>(b.capacity));
-      same = SameDosText(handed, config::SettingText(b, getvl3.Block()));
+      same = dos::SameIgnoringAsciiCase(handed, config::SettingText(b, getvl3.Block()));
     } else if (s->kind == SettingKind::kFlag) {
       same = (config::SettingByte(a, vl3.Block()) != 0) ==
              (config::SettingByte(b, getvl3.Block()) != 0);

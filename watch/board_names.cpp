@@ -1,26 +1,22 @@
 #include "watch/board_names.h"
 
 #include "indexer/opus_files.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 
 namespace watch {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsLineChar(char c) {
-  c = Upper(c);
+  c = dos::AsciiUpper(c);
   return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != 'G';
 }
 
 }  // namespace
 
 bool SameDosName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
+  return dos::SameIgnoringAsciiCase(a, b);
 }
 
 std::optional<char> LineOfLastCallerFile(const std::string& name) {
@@ -28,12 +24,12 @@ std::optional<char> LineOfLastCallerFile(const std::string& name) {
   if (!SameDosName(name.substr(0, 7), "LASTUSE") || !SameDosName(name.substr(8), ".BBS"))
     return std::nullopt;
   if (!IsLineChar(name[7])) return std::nullopt;
-  return Upper(name[7]);
+  return dos::AsciiUpper(name[7]);
 }
 
 std::optional<char> LineFromWord(const std::string& word) {
   if (word.size() != 1 || !IsLineChar(word[0])) return std::nullopt;
-  return Upper(word[0]);
+  return dos::AsciiUpper(word[0]);
 }
 
 bool IsMessageFileName(const std::string& name) {

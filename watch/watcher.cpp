@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
@@ -20,7 +21,7 @@ std::string LineName(const Job& job) {
 
 std::string DriveMessage(const std::string& dos_path) {
   char drive = dos_path.empty() ? '?' : dos_path[0];
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  drive = dos::AsciiUpper(drive);
   return "vl3watch: " + Printable(dos_path) + ": drive " + std::string(1, drive) +
          ": is not mapped (set VL3_DRIVE_" + std::string(1, drive) +
          " to the directory the emulator mounts as " + std::string(1, drive) + ":)";
