@@ -304,6 +304,7 @@ int main(int argc, char** argv) {
     if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
       return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
     con::WriteStandardOutput(tools::ExportSettings(settings));
+    CheckPartner(path, settings);
     return 0;
   }
   if (argc >= 3 && std::string_view(argv[2]) == "--import")

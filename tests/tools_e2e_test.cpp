@@ -471,6 +471,8 @@ TEST_F(Vl3ConfCopiesE2E, SaysSoWhenVl3AndTheGetvl3BesideItReportDifferently) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find(warning + "ShowMsgText, TextColour ("), std::string::npos) << r.err;
   EXPECT_NE(Conf({vl3}).err.find(warning + "ShowMsgText, TextColour ("), std::string::npos);
+  EXPECT_NE(Conf({vl3, "--export"}).err.find(warning + "ShowMsgText, TextColour ("),
+            std::string::npos);
   // The indexer's settings are vl3's own.
   ASSERT_EQ(Conf({"--copy-settings", vl3, getvl3}).exit_code, 0);
   r = Conf({vl3, "CheckPrivilege=yes", "UserFile=C:\\ELSE\\USER"});
