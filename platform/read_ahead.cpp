@@ -173,9 +173,10 @@ struct ReadAhead::State {
         const size_t n = b.plan.files.size();
         b.cnames.resize(n);
         for (size_t k = 0; k < n; ++k) b.cnames[k] = b.names[b.plan.files[k]].c_str();
-        // Heads come zero beyond what was read.
+        // Heads come zero beyond what was read.  A directory without
+        // message files has no buffer yet, and memset takes none.
         if (b.heads.size() < n * head_bytes) b.heads.resize(n * head_bytes);
-        std::memset(b.heads.data(), 0, n * head_bytes);
+        if (n > 0) std::memset(b.heads.data(), 0, n * head_bytes);
         b.results.resize(n);
         const size_t batches = (n + kBatch - 1) / kBatch;
         if (b.batch_room < batches) {
