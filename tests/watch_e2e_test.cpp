@@ -178,6 +178,28 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
   Stop(*w);
 }
 
+TEST_F(WatchE2E, SighupTakesUpNewSettingsAndCompilesWhenTheyScanOtherAreas) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1"));
+
+  // Settings that change nothing scanned: read, and nothing runs.
+  w->Signal(SIGHUP);
+  ASSERT_TRUE(w->WaitForLines("re-reading the settings and the areas")) << w->Err();
+  auto r = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                 {vl3_, "ExcludeAreas=yes", "AreaList=2"}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  w->Signal(SIGHUP);
+  ASSERT_TRUE(w->WaitForLines("re-reading the settings and the areas", 2)) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("vl3 COMPILE: exit 0")) << w->Err();
+  EXPECT_EQ(w->CountLines("the settings name other areas"), 1) << w->Err();
+  const std::string jane = Probe("Jane Doe");
+  EXPECT_TRUE(Has(jane, "Area #1 - 1")) << jane;
+  EXPECT_FALSE(Has(jane, "Area #2")) << jane;
+  Stop(*w);
+}
+
 TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   // Enough messages that COMPILE is caught running; it is held there
   // while the watcher is told to stop.

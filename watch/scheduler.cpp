@@ -32,6 +32,11 @@ void Scheduler::BoardTouched(int64_t now) {
   board_quiet_at_ = now + settle_ms_;
 }
 
+void Scheduler::BoardChanged(int64_t now) {
+  BoardTouched(now);
+  board_changed_ = true;
+}
+
 void Scheduler::JobEnded(const Job& job) {
   if (job.kind == JobKind::kReport) {
     reports_running_.erase(job.line);
@@ -60,7 +65,11 @@ std::vector<Job> Scheduler::Due(int64_t now, const std::function<bool()>& board_
 
   if (board_touched_ && now >= board_quiet_at_) {
     board_touched_ = false;
-    if (board_changed && board_changed()) compile_due_ = true;
+    // Asked even when the answer is known: the board's users and areas
+    // are taken up anew.
+    const bool changed = board_changed && board_changed();
+    if (changed || board_changed_) compile_due_ = true;
+    board_changed_ = false;
   }
   if (vl3_running_) return jobs;
   if (compile_due_) {

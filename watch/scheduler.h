@@ -41,6 +41,9 @@ class Scheduler {
   void MessagesChanged(int64_t now);
   // The user file or an area file was written, added or removed.
   void BoardTouched(int64_t now);
+  // The board is known to have changed (the settings were read anew and
+  // scan other areas): COMPILE after the settle time, unasked.
+  void BoardChanged(int64_t now);
   void JobEnded(const Job& job);
   void Stop() { stopping_ = true; }
 
@@ -72,6 +75,7 @@ class Scheduler {
   bool messages_changed_ = false;
   int64_t messages_quiet_at_ = 0;
   bool board_touched_ = false;
+  bool board_changed_ = false;
   int64_t board_quiet_at_ = 0;
 };
 

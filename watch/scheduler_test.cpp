@@ -136,6 +136,16 @@ TEST(SchedulerBoard, ATouchedBoardCompilesOnlyWhenItChanged) {
   EXPECT_TRUE(DueUnchanged(changed, 99999).empty());
 }
 
+TEST(SchedulerBoard, AKnownChangeCompilesAfterTheSettleTime) {
+  Scheduler s(kSettle);
+  s.Start({}, false);
+  s.BoardChanged(0);
+  EXPECT_TRUE(DueUnchanged(s, kSettle - 1).empty());
+  EXPECT_EQ(Show(DueUnchanged(s, kSettle)), "compile R;");
+  s.JobEnded(Compile());
+  EXPECT_TRUE(DueUnchanged(s, 99999).empty());
+}
+
 TEST(SchedulerBoard, NeverTwoIndexRunsAtOnce) {
   Scheduler s(kSettle);
   s.Start({}, false);

@@ -379,7 +379,14 @@ int Watcher::Run() {
     for (const dos::ChildEnd& end : reports.ended) JobEnded(end);
     if (reports.reload && !scheduler_.Stopping()) {
       Log("re-reading the settings and the areas");
-      LoadBoard(false);
+      const std::vector<AreaSlot> scanned = ScannedAreas(layout_, areas_);
+      const std::vector<UserName> users = users_;
+      // Other settings may scan other areas or read another user file:
+      // the index then no longer fits the board.
+      if (LoadBoard(false) && (ScannedAreas(layout_, areas_) != scanned || users_ != users)) {
+        Log("the settings name other areas or users");
+        scheduler_.BoardChanged(host_->NowMs());
+      }
     }
     if (reports.stop && !scheduler_.Stopping()) {
       std::string waiting;
