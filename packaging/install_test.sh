@@ -39,8 +39,8 @@ check "make install without GoogleTest" \
   make install BUILD="$BUILD" PREFIX=/usr DESTDIR="$STAGE" \
     CMAKE_FLAGS="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"
 check "no test was built" sh -c "! find '$BUILD' -name '*_tests' -type f | grep ."
-check "the programs are vl3, getvl3, vl3conf and vl3show at least" \
-  sh -c "for p in vl3 getvl3 vl3conf vl3show; do [ -x '$BUILD'/\$p ] || exit 1; done"
+check "the programs are vl3, getvl3, vl3conf, vl3show and vl3watch at least" \
+  sh -c "for p in vl3 getvl3 vl3conf vl3show vl3watch; do [ -x '$BUILD'/\$p ] || exit 1; done"
 for p in $(programs); do
   check "$p installed" test -x "$STAGE/usr/bin/$p"
   check "$p stripped" sh -c "! readelf -S '$STAGE/usr/bin/$p' | grep -q '\\.symtab'"

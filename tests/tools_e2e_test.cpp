@@ -511,11 +511,11 @@ TEST(InstallE2E, ProgramsAndPagesGoUnderDestdir) {
       RunProgram("/usr/bin/env", {"cmake", "--install", BuiltProgram(""), "--prefix", "/usr"}, "",
                  {}, {{"DESTDIR", stage.path()}});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  for (const char* program : {"vl3", "getvl3", "vl3show", "vl3conf"}) {
+  for (const char* program : {"vl3", "getvl3", "vl3show", "vl3conf", "vl3watch"}) {
     const std::string path = stage.path() + "/usr/bin/" + program;
     EXPECT_EQ(::access(path.c_str(), X_OK), 0) << path;
   }
-  for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"}) {
+  for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1", "vl3watch.1"}) {
     const std::string path = stage.path() + "/usr/share/man/man1/" + page;
     EXPECT_EQ(testboard::ReadBytes(path), testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/man/" + page)) << path;
   }
