@@ -1,12 +1,15 @@
 #include "getmail/message_reader.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include "getmail/caller_lookup.h"
 #include "getmail/display_codes.h"
 #include "indexer/opus_files.h"
 #include "platform/console.h"
+#include "platform/dir_files.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 
@@ -160,9 +163,30 @@ std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
   return out;
 }
 
-std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
+namespace {
+
+std::string MessageName(int16_t stored_no) {
   int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
-  return area_dir + "\\" + std::to_string(n) + ".MSG";
+  return std::to_string(n) + ".MSG";
+}
+
+// Each area's directory, found once for the run.  Only a path that does
+// not depend on the current directory: a relative one is taken afresh
+// from wherever the run stands, as every open of it would.
+dos::DirFiles* AreaFiles(const std::string& area_dir) {
+  const bool absolute = (area_dir.size() >= 3 && area_dir[1] == ':' && (area_dir[2] == '\\' || area_dir[2] == '/')) ||
+                        (!area_dir.empty() && (area_dir[0] == '\\' || area_dir[0] == '/'));
+  if (!absolute) return nullptr;
+  static std::map<std::string, std::unique_ptr<dos::DirFiles>> areas;
+  std::unique_ptr<dos::DirFiles>& files = areas[area_dir];
+  if (!files) files = std::make_unique<dos::DirFiles>(area_dir);
+  return files.get();
+}
+
+}  // namespace
+
+std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
+  return area_dir + "\\" + MessageName(stored_no);
 }
 
 bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes, MessageBlock* block,
@@ -173,9 +197,15 @@ bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t byt
   // its number must not be looked for in whatever directory happens to be
   // the drive's root.
   if (area_dir.empty()) return false;
+  const size_t want = bytes < block->size() ? bytes : block->size();
+  if (dos::DirFiles* dir = AreaFiles(area_dir)) {
+    uint16_t read = 0;
+    if (dir->ReadHead(MessageName(stored_no), block->data(), want, got, &read) != 0) return false;
+    return read == 0;
+  }
   dos::File f;
   if (f.OpenRead(MessagePath(area_dir, stored_no)) != 0) return false;
-  const uint16_t read = f.Read(block->data(), bytes < block->size() ? bytes : block->size(), got);
+  const uint16_t read = f.Read(block->data(), want, got);
   f.Close();
   return read == 0;
 }

@@ -11,15 +11,18 @@
 
 namespace dos {
 
-uint16_t RequirePlainFile(int fd) {
+uint16_t RequirePlainFile(int fd, uint64_t* size) {
   struct stat st;
   if (fstat(fd, &st) != 0) return FromErrno(errno);
-  if (S_ISREG(st.st_mode)) return kOk;
+  if (S_ISREG(st.st_mode)) {
+    if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
+    return kOk;
+  }
   errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
   return kAccessDenied;
 }
 
-uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd) {
+uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd, uint64_t* size) {
   *fd = -1;
   int f;
   // O_NOCTTY: a terminal device named like a board file must not become
@@ -38,7 +41,7 @@ uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd) {
     if (errno == ENXIO || errno == ENODEV) return kAccessDenied;
     return FromErrno(errno);
   }
-  if (uint16_t rc = RequirePlainFile(f); rc != kOk) {
+  if (uint16_t rc = RequirePlainFile(f, size); rc != kOk) {
     const int why = errno;
     ::close(f);
     errno = why;
