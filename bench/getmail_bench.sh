@@ -3,7 +3,8 @@
 # texts on and off, against cat of the same index records, Dir.BBS files
 # and message files.  With texts off GETVL3 still reads each listed
 # message's header, to list only the caller's own mail.  Prints the medians
-# of 5 runs and their ratios (target: within 1.3x).
+# of 5 runs and their ratios (targets: texts on within 1.0x, off within
+# 1.3x).
 set -eu
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,5 +54,5 @@ o=$(time_of run_getvl3_off)
 c=$(time_of run_cat)
 ratio=$(awk -v g="$g" -v c="$c" 'BEGIN { printf "%.2f", g / c }')
 ratio_off=$(awk -v g="$o" -v c="$c" 'BEGIN { printf "%.2f", g / c }')
-echo "getmail: getvl3 ${g} us, texts off ${o} us, cat ${c} us, ratios ${ratio}x and ${ratio_off}x (target 1.3x)"
-awk -v r="$ratio" -v o="$ratio_off" 'BEGIN { exit !(r <= 1.3 && o <= 1.3) }' || echo "getmail: ratio above target" >&2
+echo "getmail: getvl3 ${g} us, texts off ${o} us, cat ${c} us, ratios ${ratio}x (target 1.0x) and ${ratio_off}x (target 1.3x)"
+awk -v r="$ratio" -v o="$ratio_off" 'BEGIN { exit !(r <= 1.0 && o <= 1.3) }' || echo "getmail: ratio above target" >&2
