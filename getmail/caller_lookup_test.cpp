@@ -10,47 +10,24 @@
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace getmail {
 namespace {
 
-std::string Int16(int v) {
-  std::string s(2, '\0');
-  s[0] = static_cast<char>(v & 0xFF);
-  s[1] = static_cast<char>((v >> 8) & 0xFF);
-  return s;
-}
+using testboard::AreaRecordBytes;
+using testboard::Int16Bytes;
+using testboard::MailRecordBytes;
+using testboard::UserIndexBytes;
 
-std::string UserIndex(int user_no, int rec_no, const std::string& key, int key_length = 12) {
-  return Int16(user_no) + Int16(rec_no) + static_cast<char>(key_length) + testboard::NameField(key, 12);
-}
-
-std::string AreaRec(int high, const std::string& path, int area_no) {
-  std::string r(154, '\x55');  // bytes without meaning hold noise
-  r.replace(0, 2, Int16(high));
-  r.replace(2, 2, Int16(0));
-  r[4] = static_cast<char>(path.size());
-  r.replace(5, path.size(), path);
-  r.replace(54, 2, Int16(area_no));
-  return r;
-}
-
-std::string MailRec(int user_no, int count, const std::vector<std::pair<int, int>>& entries) {
-  std::string r(154, '\0');
-  r.replace(0, 2, Int16(user_no));
-  r.replace(2, 2, Int16(count));
-  for (size_t k = 0; k < entries.size(); ++k) {
-    r[4 + k] = static_cast<char>(entries[k].first);
-    r.replace(54 + 2 * k, 2, Int16(entries[k].second));
-  }
-  return r;
-}
+// Bytes of an area record that carry nothing hold noise.
+constexpr char kNoise = '\x55';
 
 // Two areas, the end record, mail records for users 1 and 3.
 std::string GoodData() {
-  return AreaRec(20, "C:\\OPUS\\AREA5", 5) + AreaRec(9, "C:\\OPUS\\AREA99", 99) +
-         AreaRec(9999, "C:\\OPUS\\AREA99", 99) + MailRec(1, 2, {{5, 12}, {99, 9999 + 3}}) +
-         MailRec(3, 1, {{5, 7}});
+  return AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + AreaRecordBytes(9, "C:\\OPUS\\AREA99", 99, kNoise) +
+         AreaRecordBytes(9999, "C:\\OPUS\\AREA99", 99, kNoise) + MailRecordBytes(1, {{5, 12}, {99, 9999 + 3}}) +
+         MailRecordBytes(3, {{5, 7}});
 }
 
 const std::string kJoe = "Joseph Smith";  // exactly 12 characters
@@ -132,21 +109,21 @@ TEST_F(CallerLookupTest, UserIndexMatchesTheKeyUpToItsNul) {
   };
   const std::string al = testboard::NameField("Al", 12);
   const Case cases[] = {
-      {"exact", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4, 1},
-      {"case differs", UserIndex(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0, 0},
-      {"bytes after the NUL do not count", UserIndex(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kFound, 1, 3,
+      {"exact", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4, 1},
+      {"case differs", UserIndexBytes(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"bytes after the NUL do not count", UserIndexBytes(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kFound, 1, 3,
        1},
-      {"short name with NULs", UserIndex(1, 3, "Al"), al, LookupStatus::kFound, 1, 3, 1},
-      {"a longer name is another key", UserIndex(1, 3, "Alf"), al, LookupStatus::kNotFound, 0, 0, 0},
-      {"first of two gives the numbers, both are candidates", UserIndex(4, 5, kJoe) + UserIndex(6, 7, kJoe), kJoe,
+      {"short name with NULs", UserIndexBytes(1, 3, "Al"), al, LookupStatus::kFound, 1, 3, 1},
+      {"a longer name is another key", UserIndexBytes(1, 3, "Alf"), al, LookupStatus::kNotFound, 0, 0, 0},
+      {"first of two gives the numbers, both are candidates", UserIndexBytes(4, 5, kJoe) + UserIndexBytes(6, 7, kJoe), kJoe,
        LookupStatus::kFound, 4, 5, 2},
-      {"a later record with UserNo 0 is no candidate", UserIndex(4, 5, kJoe) + UserIndex(0, 7, kJoe), kJoe,
+      {"a later record with UserNo 0 is no candidate", UserIndexBytes(4, 5, kJoe) + UserIndexBytes(0, 7, kJoe), kJoe,
        LookupStatus::kFound, 4, 5, 1},
-      {"key length byte counts", UserIndex(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"key length byte counts", UserIndexBytes(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0, 0},
       {"empty index", "", kJoe, LookupStatus::kNotFound, 0, 0, 0},
-      {"short last record", UserIndex(1, 3, "Zed") + UserIndex(2, 4, kJoe).substr(0, 16), kJoe,
+      {"short last record", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe).substr(0, 16), kJoe,
        LookupStatus::kNotFound, 0, 0, 0},
-      {"matching record with UserNo 0", UserIndex(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4, 0},
+      {"matching record with UserNo 0", UserIndexBytes(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +141,7 @@ TEST_F(CallerLookupTest, UserIndexMatchesTheKeyUpToItsNul) {
 
 TEST_F(CallerLookupTest, LoadsAreaPathsAndTheCallersRecord) {
   // An area record with a number outside 1..99 is ignored.
-  Files("", AreaRec(1, "C:\\BAD", 100) + AreaRec(1, "C:\\BAD0", 0) + GoodData());
+  Files("", AreaRecordBytes(1, "C:\\BAD", 100, kNoise) + AreaRecordBytes(1, "C:\\BAD0", 0, kNoise) + GoodData());
   caller.UserNo = 3;
   caller.RecNo = 6;
   caller.AreaPaths[7] = "stale";
@@ -178,9 +155,9 @@ TEST_F(CallerLookupTest, LoadsAreaPathsAndTheCallersRecord) {
   EXPECT_EQ(caller.Mail.MsgNos[0], 7);
 
   // A path length byte above 40 is clamped to the field.
-  std::string wide = AreaRec(1, std::string(40, 'p'), 8);
+  std::string wide = AreaRecordBytes(1, std::string(40, 'p'), 8, kNoise);
   wide[4] = static_cast<char>(200);
-  Files("", wide + AreaRec(9999, "x", 8) + MailRec(1, 0, {}));
+  Files("", wide + AreaRecordBytes(9999, "x", 8, kNoise) + MailRecordBytes(1, {}));
   caller.UserNo = 1;
   caller.RecNo = 2;
   ASSERT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
@@ -206,18 +183,18 @@ TEST_F(CallerLookupTest, DamagedDataIndex) {
     std::string data;
     int user_no, rec_no;
   };
-  const std::string areas = AreaRec(20, "C:\\OPUS\\AREA5", 5) + AreaRec(9999, "C:\\OPUS\\AREA5", 5);
+  const std::string areas = AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5, kNoise);
   const Case cases[] = {
-      {"no end record", AreaRec(20, "C:\\OPUS\\AREA5", 5) + MailRec(1, 1, {{5, 1}}), 1, 1},
-      {"RecNo at the end record", areas + MailRec(1, 1, {{5, 1}}), 1, 1},
-      {"RecNo at an area record", areas + MailRec(1, 1, {{5, 1}}), 20, 0},
-      {"RecNo past the file", areas + MailRec(1, 1, {{5, 1}}), 1, 3},
-      {"RecNo in a short last record", areas + MailRec(1, 1, {{5, 1}}).substr(0, 100), 1, 2},
-      {"negative RecNo", areas + MailRec(1, 1, {{5, 1}}), 1, -1},
-      {"record of another user", areas + MailRec(2, 1, {{5, 1}}), 1, 2},
-      {"MsgCount above 50", areas + MailRec(1, 51, {{5, 1}}), 1, 2},
-      {"negative MsgCount", areas + MailRec(1, -1, {{5, 1}}), 1, 2},
-      {"area number above 99", areas + MailRec(1, 2, {{5, 1}, {100, 2}}), 1, 2},
+      {"no end record", AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + MailRecordBytes(1, {{5, 1}}), 1, 1},
+      {"RecNo at the end record", areas + MailRecordBytes(1, {{5, 1}}), 1, 1},
+      {"RecNo at an area record", areas + MailRecordBytes(1, {{5, 1}}), 20, 0},
+      {"RecNo past the file", areas + MailRecordBytes(1, {{5, 1}}), 1, 3},
+      {"RecNo in a short last record", areas + MailRecordBytes(1, {{5, 1}}).substr(0, 100), 1, 2},
+      {"negative RecNo", areas + MailRecordBytes(1, {{5, 1}}), 1, -1},
+      {"record of another user", areas + MailRecordBytes(2, {{5, 1}}), 1, 2},
+      {"MsgCount above 50", areas + MailRecordBytes(1, {{5, 1}}, 51), 1, 2},
+      {"negative MsgCount", areas + MailRecordBytes(1, {{5, 1}}, -1), 1, 2},
+      {"area number above 99", areas + MailRecordBytes(1, {{5, 1}, {100, 2}}), 1, 2},
       {"empty file", "", 1, 0},
   };
   for (const auto& c : cases) {
@@ -228,7 +205,7 @@ TEST_F(CallerLookupTest, DamagedDataIndex) {
     EXPECT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kDamaged);
   }
   // Entries beyond MsgCount carry no meaning.
-  Files("", areas + MailRec(1, 1, {{5, 1}, {200, 2}}));
+  Files("", areas + MailRecordBytes(1, {{5, 1}, {200, 2}}, 1));
   caller.UserNo = 1;
   caller.RecNo = 2;
   EXPECT_EQ(LoadDataIndex("C:\\OPUS", &caller), LoadStatus::kLoaded);
@@ -237,14 +214,14 @@ TEST_F(CallerLookupTest, DamagedDataIndex) {
 TEST_F(CallerLookupTest, EndingsOfTheLookup) {
   caller.CallerName = kJoe;
   // Found.
-  Files(UserIndex(3, 4, kJoe), GoodData());
+  Files(UserIndexBytes(3, 4, kJoe), GoodData());
   EXPECT_EQ(Ending([&] { EXPECT_TRUE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
   EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "Found ");
   EXPECT_EQ(caller.Mail.UserNo, 3);
 
   // Not in the index.
   con::ResetForTest();
-  Files(UserIndex(3, 4, "Somebody"), GoodData());
+  Files(UserIndexBytes(3, 4, "Somebody"), GoodData());
   EXPECT_EQ(Ending([&] { EXPECT_FALSE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
   EXPECT_EQ(con::ScreenRow(1).substr(0, 10), "NOT Found ");
   EXPECT_EQ(con::ScreenCursorRow(), 2);
@@ -258,7 +235,7 @@ TEST_F(CallerLookupTest, EndingsOfTheLookup) {
   // Data index missing after a found caller.
   actlog::ExitMessage.clear();
   con::ResetForTest();
-  board.WriteFile("OPUS/VL3_USER.BBS", UserIndex(3, 4, kJoe));
+  board.WriteFile("OPUS/VL3_USER.BBS", UserIndexBytes(3, 4, kJoe));
   board.Remove("OPUS/VL3_Data.BBS");
   dos::ClearPathCache();
   EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 99);
@@ -268,7 +245,7 @@ TEST_F(CallerLookupTest, EndingsOfTheLookup) {
 
   // Damaged, also when read once more.
   con::ResetForTest();
-  Files(UserIndex(2, 4, kJoe), GoodData());
+  Files(UserIndexBytes(2, 4, kJoe), GoodData());
   EXPECT_EQ(Ending([&] { LookUpCallerMail("C:\\OPUS", &caller); }), 0);
   EXPECT_EQ(actlog::ExitMessage, "Data Files Damaged - Compile again");
   EXPECT_EQ(con::ScreenRow(1).substr(0, 6), "Found ");
@@ -279,8 +256,8 @@ TEST_F(CallerLookupTest, UserIndexWaitingUnderItsTemporaryName) {
   // An index run killed between its two renames: the new data file beside
   // the old user index, the new user index still named VL3_USER.$$$.
   caller.CallerName = kJoe;
-  Files(UserIndex(2, 4, kJoe), GoodData());
-  board.WriteFile("OPUS/VL3_USER.$$$", UserIndex(3, 4, kJoe));
+  Files(UserIndexBytes(2, 4, kJoe), GoodData());
+  board.WriteFile("OPUS/VL3_USER.$$$", UserIndexBytes(3, 4, kJoe));
   dos::ClearPathCache();
   EXPECT_EQ(Ending([&] { EXPECT_TRUE(LookUpCallerMail("C:\\OPUS", &caller)); }), -1);
   EXPECT_EQ(caller.Mail.UserNo, 3);

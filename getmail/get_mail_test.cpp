@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace getmail {
 namespace {
@@ -21,8 +22,6 @@ void CountHandOff() { ++hand_offs; }
 void (*hand_off)() = CountHandOff;
 Settings Current() { return settings; }
 void Body() { GetMailEntry(Current, hand_off); }
-
-std::string Int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 class GetMailTest : public ::testing::Test {
  protected:
@@ -49,19 +48,10 @@ class GetMailTest : public ::testing::Test {
     board.AddMessage("AREA5", 12, m);
     board.SetLastUser('R', "Joseph Smith");
     // The index files as COMPILE leaves them for one area and one caller.
-    std::string area(154, '\0');
-    area[4] = 13;
-    area.replace(5, 13, "C:\\OPUS\\AREA5");
-    area.replace(54, 2, Int16(5));
-    std::string end = area;
-    end.replace(0, 2, Int16(9999));
-    std::string mail(154, '\0');
-    mail.replace(0, 2, Int16(1));
-    mail.replace(2, 2, Int16(1));
-    mail[4] = 5;
-    mail.replace(54, 2, Int16(12));
-    board.WriteFile("OPUS/VL3_Data.BBS", area + end + mail);
-    board.WriteFile("OPUS/VL3_USER.BBS", Int16(1) + Int16(2) + '\x0C' + testboard::NameField("Joseph Smith", 12));
+    board.WriteFile("OPUS/VL3_Data.BBS", testboard::AreaRecordBytes(0, "C:\\OPUS\\AREA5", 5) +
+                                             testboard::AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5) +
+                                             testboard::MailRecordBytes(1, {{5, 12}}));
+    board.WriteFile("OPUS/VL3_USER.BBS", testboard::UserIndexBytes(1, 2, "Joseph Smith"));
     std::filesystem::current_path(board.Host("OPUS"));
     dos::ClearPathCache();
   }
@@ -193,7 +183,7 @@ TEST_F(GetMailTest, FailureEndingsEmptyTheEarlierCallersFiles) {
        "Joseph Smith  Found\r\nData File Missing\r\n\r\n", "VL_3 Error GetMail  99 has Occurred at 0:0"},
       {"damaged index",
        [](const testboard::Board& b) {
-         b.WriteFile("OPUS/VL3_USER.BBS", Int16(1) + Int16(7) + '\x0C' + testboard::NameField("Joseph Smith", 12));
+         b.WriteFile("OPUS/VL3_USER.BBS", testboard::UserIndexBytes(1, 7, "Joseph Smith"));
        },
        0, "Joseph Smith  Found\r\nData Files Damaged - Compile again\r\n",
        "VL_3 GetMail Data Files Damaged - Compile again"},

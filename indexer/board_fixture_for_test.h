@@ -25,10 +25,8 @@ using testboard::Area;
 using testboard::Decode;
 using testboard::Index;
 using testboard::Int16At;
+using testboard::Key;
 using testboard::Mail;
-
-// The 12-byte key of a name written as Opus writes it (NUL-padded).
-inline std::string Key(std::string_view name) { return testboard::NameField(name, 36).substr(0, 12); }
 
 inline testboard::Message To(std::string_view to, uint16_t attribute = 0) {
   testboard::Message m;

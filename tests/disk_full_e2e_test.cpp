@@ -24,8 +24,6 @@ using testboard::Board;
 
 constexpr const char* kInNamespace = "VL3_TEST_IN_NAMESPACE";
 
-std::string Text255(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
-
 // Fills the file system of dir up to the last byte.
 void FillUp(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,9 +71,9 @@ class DiskFullE2E : public ::testing::Test {
     board->WriteFile("OPUS/MISC/NOMAIL.BBS", "No mail today\r\n");
     board->SetLastUser('R', "User 2");
     board->SetLastUser('1', "User 3");
-    testboard::PatchBlock(vl3, ".vl3cfg", 0x100, Text255("C:\\OUT"));
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x100, testboard::BlockText("C:\\OUT"));
     testboard::PatchBlock(vl3, ".vl3cfg", 0x709, "\x01");  // ActivateLog
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00, Text255("C:\\OUT"));
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00, testboard::BlockText("C:\\OUT"));
     testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01\x01");  // ShowMsgText, ActivateLog
   }
   void TearDown() override {

@@ -5,38 +5,17 @@
 #include <cstring>
 
 #include "tests/testlib/board.h"
+#include "tests/testlib/index_pair.h"
 
 namespace {
 
 using namespace std::string_literals;
 using testboard::Board;
+using testboard::AreaRecordBytes;
+using testboard::Int16Bytes;
+using testboard::MailRecordBytes;
 using testboard::RunProgram;
-
-std::string Int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-std::string AreaRec(int high, const std::string& path, int area_no) {
-  std::string r(154, '\0');
-  r.replace(0, 2, Int16(high));
-  r[4] = static_cast<char>(path.size());
-  r.replace(5, path.size(), path);
-  r.replace(54, 2, Int16(area_no));
-  return r;
-}
-
-std::string MailRec(int user_no, const std::vector<std::pair<int, int>>& entries) {
-  std::string r(154, '\0');
-  r.replace(0, 2, Int16(user_no));
-  r.replace(2, 2, Int16(static_cast<int>(entries.size())));
-  for (size_t k = 0; k < entries.size(); ++k) {
-    r[4 + k] = static_cast<char>(entries[k].first);
-    r.replace(54 + 2 * k, 2, Int16(entries[k].second));
-  }
-  return r;
-}
-
-std::string UserRec(int user_no, int rec_no, const std::string& name) {
-  return Int16(user_no) + Int16(rec_no) + '\x0C' + testboard::NameField(name, 12);
-}
+using testboard::UserIndexBytes;
 
 // Distinct colours patched into the programs.
 #define NAME "\x16\x01\x81"
@@ -62,11 +41,11 @@ class GetMailE2E : public ::testing::Test {
     board.SetDirBbs("AREA5", "General chat\r\n");
     board.SetDirBbs("AREA7", "Sysop\r\n");
     board.SetLastUser('R', "Joseph Smith");
-    board.WriteFile("OPUS/VL3_Data.BBS", AreaRec(20, "C:\\OPUS\\AREA5", 5) +
-                                             AreaRec(9, "C:\\OPUS\\AREA7", 7) +
-                                             AreaRec(9999, "C:\\OPUS\\AREA7", 7) +
-                                             MailRec(1, {{5, 12}, {5, 9999 + 15}, {7, 3}}));
-    board.WriteFile("OPUS/VL3_USER.BBS", UserRec(1, 3, "Joseph Smith"));
+    board.WriteFile("OPUS/VL3_Data.BBS", AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5) +
+                                             AreaRecordBytes(9, "C:\\OPUS\\AREA7", 7) +
+                                             AreaRecordBytes(9999, "C:\\OPUS\\AREA7", 7) +
+                                             MailRecordBytes(1, {{5, 12}, {5, 9999 + 15}, {7, 3}}));
+    board.WriteFile("OPUS/VL3_USER.BBS", UserIndexBytes(1, 3, "Joseph Smith"));
     testboard::Message m;
     m.to = "Joseph Smith";
     board.AddMessage("AREA5", 12, m);
@@ -178,12 +157,12 @@ TEST_F(GetMailE2E, FailureEndingsWithLog) {
     std::string log;
   };
   const Case cases[] = {
-      {"not found", UserRec(1, 3, "Somebody"), true, 0, "Joseph Smith  NOT Found\r\n\r\n",
+      {"not found", UserIndexBytes(1, 3, "Somebody"), true, 0, "Joseph Smith  NOT Found\r\n\r\n",
        "VL_3 GetMail Normal Termination"},
       {"user index missing", "", true, 0, "Joseph Smith  Data Files Missing\r\n", "VL_3 GetMail Data Files Missing"},
-      {"data index missing", UserRec(1, 3, "Joseph Smith"), false, 99,
+      {"data index missing", UserIndexBytes(1, 3, "Joseph Smith"), false, 99,
        "Joseph Smith  Found\r\nData File Missing\r\n\r\n", "VL_3 Error GetMail  99 has Occurred at 0:0"},
-      {"damaged", UserRec(1, 9, "Joseph Smith"), true, 0,
+      {"damaged", UserIndexBytes(1, 9, "Joseph Smith"), true, 0,
        "Joseph Smith  Found\r\nData Files Damaged - Compile again\r\n",
        "VL_3 GetMail Data Files Damaged - Compile again"},
   };

@@ -17,12 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testboard::Key;
 using testboard::Mail;
 
 // Normal runs take milliseconds; a run that blocks in an open is killed.
 constexpr int kDeadline = 20;
-
-std::string Key(std::string_view name) { return testboard::NameField(name, 36).substr(0, 12); }
 
 testboard::Message To(std::string_view to, uint16_t attribute = 0) {
   testboard::Message m;

@@ -14,10 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testboard::Area;
+using testboard::Key;
 using testboard::Mail;
 using testboard::Board;
-
-std::string Key(std::string_view name) { return testboard::NameField(name, 36).substr(0, 12); }
 
 testboard::Message To(std::string_view to, uint16_t attribute = 0) {
   testboard::Message m;

@@ -28,8 +28,6 @@ constexpr uid_t kNobody = 65534;
 
 bool HaveStrace() { return testboard::RunShell("strace -V").exit_code == 0; }
 
-std::string Text255(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
-
 // Every file under dir with its bytes and modification time.
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
@@ -73,11 +71,11 @@ class ReadOnlyBoardE2E : public ::testing::Test {
     board.MakeDir("OUT");
     // The index and display files go to C:\OUT; everything under C:\OPUS
     // is the board's.
-    testboard::PatchBlock(vl3, ".vl3cfg", 0x100, Text255("C:\\OUT"));
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x100, testboard::BlockText("C:\\OUT"));
     testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
     testboard::PatchBlock(vl3, ".vl3cfg", 0x707, "\x01");  // ShowMsgText
     testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");  // EnableToAll
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00, Text255("C:\\OUT"));
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00, testboard::BlockText("C:\\OUT"));
     testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01");  // ShowMsgText
   }
 

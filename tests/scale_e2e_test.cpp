@@ -21,8 +21,6 @@ using testboard::Board;
 constexpr uint8_t kAreaColour = 0xA1;
 constexpr uint8_t kMsgColour = 0xA2;
 
-std::string Text255(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
-
 class ScaleE2E : public ::testing::Test {
  protected:
   Board board;
@@ -162,8 +160,8 @@ TEST_F(ScaleE2E, PathsOf255Characters) {
   board.AddArea(1, "MAIL");
   board.AddMessage("MAIL", 1, To("Jo Caller"));
   board.WriteFile(rel + "/ISMAIL.BBS", "Long way to mail\r\n");
-  testboard::PatchBlock(vl3, ".vl3cfg", 0x100, Text255(dos));                 // OutputPath
-  testboard::PatchBlock(vl3, ".vl3cfg", 0x200, Text255(dos.substr(0, 248) + "\\ISMAIL"));  // MailFile
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x100, testboard::BlockText(dos));                 // OutputPath
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x200, testboard::BlockText(dos.substr(0, 248) + "\\ISMAIL"));  // MailFile
   board.SetLastUser('R', "Jo Caller");
   // Run from inside the long directory: the start directory is longer still.
   const std::string cwd = board.Host(rel);

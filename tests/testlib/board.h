@@ -23,6 +23,15 @@ std::string NameField(std::string_view name, size_t width = 36);
 std::string ReadBytes(const std::string& host_path);
 void WriteBytes(const std::string& host_path, std::string_view bytes);
 
+// The 12-byte key of a name written as Opus writes it (NUL-padded), as
+// the user index holds it.
+inline std::string Key(std::string_view name) { return NameField(name, 12); }
+
+// A text as a settings block holds it: its length byte, its characters.
+inline std::string BlockText(std::string_view s) {
+  return std::string(1, static_cast<char>(s.size())) + std::string(s);
+}
+
 // One 180-byte user-file record.
 std::string UserRecord(std::string_view name_field, uint8_t privilege);
 

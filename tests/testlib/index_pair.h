@@ -6,11 +6,14 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/testlib/board.h"
 
 namespace testboard {
 
@@ -129,6 +132,44 @@ inline IndexPair CheckIndexPair(const std::string& data, const std::string& user
     for (auto [area, msg] : m.msgs) set.insert({area, msg > 9999 ? msg - 9999 : msg});
   }
   return p;
+}
+
+// The bytes of index records, for tests that hand a reader a pair of
+// their own making.
+
+inline std::string Int16Bytes(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// An area record; the bytes that carry nothing (AreaLevel included) are
+// unused, which a test may fill with noise the reader must not heed.
+inline std::string AreaRecordBytes(int high, const std::string& path, int area_no, char unused = '\0') {
+  std::string r(154, unused);
+  r.replace(0, 2, Int16Bytes(high));
+  r.replace(2, 2, Int16Bytes(0));
+  r[4] = static_cast<char>(path.size());
+  r.replace(5, path.size(), path);
+  r.replace(54, 2, Int16Bytes(area_no));
+  return r;
+}
+
+// A mail record with these (area, stored message number) entries; its
+// MsgCount is count when given, else the number of entries.
+inline std::string MailRecordBytes(int user_no, const std::vector<std::pair<int, int>>& entries,
+                                   std::optional<int> count = std::nullopt) {
+  std::string r(154, '\0');
+  r.replace(0, 2, Int16Bytes(user_no));
+  r.replace(2, 2, Int16Bytes(count.value_or(static_cast<int>(entries.size()))));
+  for (size_t k = 0; k < entries.size(); ++k) {
+    r[4 + k] = static_cast<char>(entries[k].first);
+    r.replace(54 + 2 * k, 2, Int16Bytes(entries[k].second));
+  }
+  return r;
+}
+
+// A user index record: the key is the name as Opus writes it, cut to 12.
+inline std::string UserIndexBytes(int user_no, int rec_no, const std::string& name, int key_length = 12) {
+  return Int16Bytes(user_no) + Int16Bytes(rec_no) + static_cast<char>(key_length) + NameField(name, 12);
 }
 
 }  // namespace testboard
