@@ -1,9 +1,9 @@
 #include "config/companion_config.h"
+#include "config/error_sites.h"
 #include "config/save_config.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
-#include "config/error_sites.h"
 
 namespace config {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "getmail/error_sites.h"
 #include "getmail/task.h"
 #include "indexer/opus_files.h"
 #include "log/exit_logging.h"
@@ -12,7 +13,6 @@
 #include "platform/dos_file.h"
 #include "platform/file_lock.h"
 #include "platform/runtime.h"
-#include "getmail/error_sites.h"
 
 namespace getmail {
 

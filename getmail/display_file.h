@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file.h"
 #include "getmail/error_sites.h"
+#include "platform/dos_file.h"
 
 namespace getmail {
 

@@ -1,6 +1,7 @@
 #include "getmail/get_mail.h"
 
 #include "getmail/caller_lookup.h"
+#include "getmail/error_sites.h"
 #include "getmail/mail_report.h"
 #include "getmail/own_mail.h"
 #include "getmail/task.h"
@@ -11,7 +12,6 @@
 #include "platform/failure_note.h"
 #include "platform/std_output.h"
 #include "platform/runtime.h"
-#include "getmail/error_sites.h"
 
 namespace getmail {
 

@@ -2,13 +2,13 @@
 
 #include "getmail/display_codes.h"
 #include "getmail/display_file.h"
+#include "getmail/error_sites.h"
 #include "getmail/message_reader.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
-#include "getmail/error_sites.h"
 
 namespace getmail {
 

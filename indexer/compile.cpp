@@ -1,4 +1,5 @@
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/index_files.h"
 #include "indexer/indexer.h"
 #include "indexer/load_area_table.h"
@@ -11,7 +12,6 @@
 #include "platform/dos_dir.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

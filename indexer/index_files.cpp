@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/tables.h"
 #include "platform/dos_file.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

@@ -1,13 +1,13 @@
 #include "indexer/load_area_table.h"
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

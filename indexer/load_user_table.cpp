@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
 #include "platform/dos_file.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
 #include "platform/console.h"
@@ -16,7 +17,6 @@
 #include "platform/dos_file.h"
 #include "platform/read_ahead.h"
 #include "platform/runtime.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

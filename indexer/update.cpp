@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/index_files.h"
 #include "indexer/indexer.h"
 #include "indexer/load_area_table.h"
@@ -20,7 +21,6 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 

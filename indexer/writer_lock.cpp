@@ -4,12 +4,13 @@
 #include <string>
 
 #include "config/config_block.h"
+#include "indexer/error_sites.h"
 #include "indexer/index_files.h"
 #include "indexer/index_records.h"
 #include "platform/dos_error.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
-#include "indexer/error_sites.h"
 
 namespace indexer {
 
@@ -31,6 +32,8 @@ IndexWriterLock::IndexWriterLock() {
     case dos::kFileNotFound:
     case dos::kPathNotFound:
     case dos::kBadDrive:
+      // No OutputPath: the run meets that where it writes, and reports it there.
+      dos::ForgetFailure();
       return;
     case dos::kLockViolation:
       // Short enough for one line of the output window with the title.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dos_file.h"
 #include "log/error_sites.h"
+#include "platform/dos_file.h"
 
 namespace actlog {
 

@@ -1,9 +1,9 @@
 #include "log/exit_logging.h"
 
 #include "log/activity_log.h"
+#include "log/error_sites.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "log/error_sites.h"
 
 namespace actlog {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/failure_note.h"
 #include "platform/error_sites.h"
+#include "platform/failure_note.h"
 
 namespace rt {
 
