@@ -10,6 +10,7 @@
 #include "config/config_block.h"
 #include "config/editor_test_support.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace config {
 namespace {
@@ -198,8 +199,7 @@ TEST_F(EditorTest, EscAtTheClosingPromptWritesNothingAndRestoresTheScreen) {
   testboard::TempDir dir;
   std::string here = std::filesystem::current_path();
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  rt::ResetForTest();
-  con::ResetForTest();
+  testboard::ResetProcessState();
   con::SetTextAttr(0x1E);
   con::SetKeySourceForTest(Entry(1) + "c:\\new\r\x1b\x1b");
   RunConfigEditor();

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace config::testing {
 
@@ -19,8 +20,7 @@ namespace config::testing {
 // out, which takes the Ctrl-Break path).  The break's "^C" is not drawn,
 // so the screen is the one that waited for the next key.
 inline int RunEditor(const std::string& keys, void (*body)() = RunConfigEditor) {
-  rt::ResetForTest();
-  con::ResetForTest();
+  testboard::ResetProcessState();
   rt::SetEndHooks(rt::EndHooks{});
   con::SetKeySourceForTest(keys);
   int code = -1;

@@ -13,6 +13,7 @@
 #include "config/save_config.h"
 #include "platform/dos_path.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace config {
 namespace {
@@ -35,8 +36,7 @@ class SaveSequenceTest : public ::testing::Test {
     EXPECT_EQ(chdir(here_.c_str()), 0);
     dos::ClearPathCache();
     Config = MakeInitialBlock();
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
   }
 
   // Returns the end code, or -1 when the sequence returned.

@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/index_pair.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace getmail {
 namespace {
@@ -39,8 +40,7 @@ class CallerLookupTest : public ::testing::Test {
   CallerMail caller;
 
   void SetUp() override {
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
     actlog::ExitMessage.clear();
     std::filesystem::current_path(board.Host("OPUS"));
   }

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/index_pair.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace getmail {
 namespace {
@@ -57,8 +58,7 @@ class GetMailTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(start_dir);
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
   }
 
   int Run(std::vector<std::string> args) {

@@ -10,6 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace getmail {
 namespace {
@@ -38,8 +39,7 @@ class MailReportTest : public ::testing::Test {
   CallerMail caller;
 
   void SetUp() override {
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
     s.OutputPath = "C:\\OPUS";
     s.MailFile = "C:\\OPUS\\MISC\\Ismail";
     s.NoMailFile = "C:\\OPUS\\MISC\\Nomail";

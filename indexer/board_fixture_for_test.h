@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "shell/shell.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 #include "tests/testlib/index_pair.h"
 
 namespace indexer_test {
@@ -43,15 +44,13 @@ class BoardTest : public ::testing::Test {
     EXPECT_EQ(chdir(board.Host("OPUS").c_str()), 0);
     dos::ClearPathCache();
     config::Config = config::InitialConfig();
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
     SetArgs({"COMPILE"});
   }
   ~BoardTest() override {
     EXPECT_EQ(chdir(saved_cwd_.c_str()), 0);
     config::Config = config::InitialConfig();
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
   }
 
   static void SetArgs(std::vector<std::string> args) {

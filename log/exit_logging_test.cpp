@@ -11,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ class GetMailExitHandlerTest : public ::testing::Test {
   void TearDown() override {
     actlog::ExitMessage.clear();
     actlog::GetMailLogActive = false;
-    rt::ResetForTest();
-    con::ResetForTest();
+    testboard::ResetProcessState();
     EXPECT_EQ(chdir(old_dir_), 0);
   }
   bool LogExists() const { return access((dir_.path() + "/VL3.LOG").c_str(), F_OK) == 0; }

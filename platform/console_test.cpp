@@ -14,19 +14,13 @@
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/terminal_replay.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    rt::ResetForTest();
-    con::ResetForTest();
-  }
-  void TearDown() override {
-    rt::ResetForTest();
-    con::ResetForTest();
-  }
+  testboard::FreshProcess fresh_;
 };
 
 // The cells of a window row as text, trailing blanks dropped.

@@ -17,19 +17,13 @@
 
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace {
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    rt::ResetForTest();
-    con::ResetForTest();
-  }
-  void TearDown() override {
-    rt::ResetForTest();
-    con::ResetForTest();
-  }
+  testboard::FreshProcess fresh_;
 };
 
 // Every key up to the end of input, which must end the program with 255.
@@ -106,8 +100,7 @@ TEST_F(KeyboardTest, EndOfInputTakesTheBreakPath) {
   EXPECT_EQ(RowText(1), "Key:^C");
   EXPECT_EQ(rt::ExitCode, 255);
 
-  rt::ResetForTest();
-  con::ResetForTest();
+  testboard::ResetProcessState();
   con::SetKeySourceForTest("abc");
   EXPECT_THROW(con::ReadLine(), rt::ProgramEnd);
   EXPECT_EQ(RowText(1), "abc^C");

@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "tests/testlib/board.h"
+#include "tests/testlib/fresh_process.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ TEST(CommandWord, IsCutToEightThenUpperCased) {
 }
 
 TEST(Abort, StartsTheMessageAtColumnOneOfTheNextRowAndEndsWithZero) {
-  con::ResetForTest();
-  rt::ResetForTest();
+  testboard::FreshProcess fresh;
   con::MoveCursor(30, 5);
   try {
     shell::Abort("User-File is Missing");
@@ -38,8 +38,6 @@ TEST(Abort, StartsTheMessageAtColumnOneOfTheNextRowAndEndsWithZero) {
   EXPECT_EQ(con::ScreenCursorColumn(), 1);
   EXPECT_EQ(shell::AbortMessage, "User-File is Missing");
   shell::AbortMessage.clear();
-  rt::ResetForTest();
-  con::ResetForTest();
 }
 
 // What each command target saw when it ran: whether the start-up box was
@@ -65,8 +63,7 @@ Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
   char old[4096];
   EXPECT_NE(getcwd(old, sizeof old), nullptr);
   EXPECT_EQ(chdir(dir.path().c_str()), 0);
-  rt::ResetForTest();
-  con::ResetForTest();
+  testboard::FreshProcess fresh;
   shell::RunMode = 0;
   steps.clear();
   config::Config.DirectScreenWrite = direct_screen_write ? 1 : 0;
@@ -103,8 +100,6 @@ Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
   run.first_row = con::ScreenRow(1);
   EXPECT_EQ(run.first_row.find("edited"), std::string::npos) << "INSTALL clears what the editor left";
   config::Config.DirectScreenWrite = 0;
-  rt::ResetForTest();
-  con::ResetForTest();
   shell::RunMode = 0;
   EXPECT_EQ(chdir(old), 0);
   return run;
@@ -145,8 +140,7 @@ std::string chain;
 void Earlier() { chain += "earlier;"; }
 
 TEST(MainExitHandler, HandsOnToTheHandlerRegisteredBeforeIt) {
-  rt::ResetForTest();
-  con::ResetForTest();
+  testboard::FreshProcess fresh;
   chain.clear();
   rt::SetExitHandler(Earlier);
   EXPECT_EQ(rt::RunProgram([] {
@@ -155,8 +149,6 @@ TEST(MainExitHandler, HandsOnToTheHandlerRegisteredBeforeIt) {
             }),
             0);
   EXPECT_EQ(chain, "earlier;");
-  rt::ResetForTest();
-  con::ResetForTest();
 }
 
 }  // namespace
