@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   code = Guarded([&] {
     getmail::DisplayFile f;
-    f.OpenAppend(list, 0x4F0);
+    f.OpenAppend(list, getmail::sites::kListAppend);
     f.Write("+");
     f.Close();
   });
