@@ -244,6 +244,12 @@ uint16_t ResolvePath(const std::string& dos_path, std::string* host_path) {
     struct stat st;
     if (lstat(exact.c_str(), &st) == 0) {
       cur = exact;
+    } else if (std::string upper = JoinPath(cur, AsciiUpper(comp));
+               upper != exact && lstat(upper.c_str(), &st) == 0) {
+      // DOS and an emulator's DOS side write every name in upper case (a
+      // board's DIR.BBS): found so without listing a message directory of
+      // thousands of files.
+      cur = upper;
     } else {
       std::string found = FindFolded(cur, comp);
       if (found.empty()) {

@@ -50,6 +50,7 @@ TEST_F(DriveTest, ResolvesDrivePathsCaseInsensitively) {
   Make("OPUS/USER.BBS");
   Make("OPUS/Misc/ismail.bbs");
   Make("OPUS/area1/12.msg");
+  Make("OPUS/area1/DIR.BBS");
   struct Case {
     const char* dos;
     uint16_t rc;
@@ -60,6 +61,7 @@ TEST_F(DriveTest, ResolvesDrivePathsCaseInsensitively) {
       {"c:\\opus\\user.bbs", dos::kOk, "OPUS/USER.BBS"},
       {"C:\\OPUS\\MISC\\ISMAIL.BBS", dos::kOk, "OPUS/Misc/ismail.bbs"},
       {"C:\\OPUS\\AREA1\\12.MSG", dos::kOk, "OPUS/area1/12.msg"},
+      {"C:\\OPUS\\AREA1\\Dir.BBS", dos::kOk, "OPUS/area1/DIR.BBS"},
       {"C:\\OPUS\\NOPE.BBS", dos::kFileNotFound, "OPUS/NOPE.BBS"},
       {"C:\\NOWHERE\\X.BBS", dos::kPathNotFound, "NOWHERE/X.BBS"},
       {"D:\\OPUS\\USER.BBS", dos::kBadDrive, nullptr},
