@@ -1,11 +1,11 @@
 #include "watch/watcher.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <set>
 
+#include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "tests/testlib/board.h"
 
@@ -76,12 +76,12 @@ class WatcherTest : public ::testing::Test {
     board_.AddArea(1, "MSG/GENERAL");
     board_.WriteFile("OPUS/VL3_Data.BBS", "");
     board_.WriteFile("OPUS/VL3_USER.BBS", "");
-    ASSERT_EQ(chdir(board_.Host("OPUS").c_str()), 0);
+    ASSERT_EQ(dos::ChangeDir(board_.Host("OPUS")), 0);
     dos::ClearPathCache();
     options_.vl3 = testboard::CopyProgram("vl3", board_.Host("OPUS"));
     options_.getvl3 = testboard::CopyProgram("getvl3", board_.Host("OPUS"));
   }
-  void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
+  void TearDown() override { ASSERT_EQ(dos::ChangeDir("/"), 0); }
   int Run() { return Watcher(&host_, options_, board_.Host("OPUS")).Run(); }
   // A report that the start directory's last-caller file of line was written.
   static HostReports Logon(char line) {
