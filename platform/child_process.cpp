@@ -36,6 +36,11 @@ ChildEnd EndFromStatus(pid_t pid, int status) {
 uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
                     bool keep_output, int* child) {
   if (!IsRunnableProgram(program)) return kFileNotFound;
+  // A child in a group of its own is a background job of the caller's
+  // terminal: with the terminal's tostop set, its first write there would
+  // stop it for good.  Ignored here, the signal stays ignored in the child.
+  static const bool tty_writes_allowed = signal(SIGTTOU, SIG_IGN) != SIG_ERR;
+  (void)tty_writes_allowed;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
