@@ -22,6 +22,8 @@ void Scheduler::LastCallerWritten(char line, int64_t) {
   AddOnce(&reports_due_, line);
 }
 
+void Scheduler::ReportAgain(char line) { AddOnce(&reports_due_, line); }
+
 void Scheduler::MessagesChanged(int64_t now) {
   messages_changed_ = true;
   messages_quiet_at_ = now + settle_ms_;

@@ -38,6 +38,9 @@ class Scheduler {
   void Start(const std::vector<char>& lines, bool compile_first);
 
   void LastCallerWritten(char line, int64_t now);
+  // A report for line, as after a logon, that does not make it the line
+  // that logged on last.
+  void ReportAgain(char line);
   void MessagesChanged(int64_t now);
   // The user file or an area file was written, added or removed.
   void BoardTouched(int64_t now);

@@ -266,8 +266,13 @@ bool Watcher::BoardChanged() {
 void Watcher::HandleEvent(const dos::DirEvent& ev) {
   const int64_t now = host_->NowMs();
   if (ev.kind == dos::DirEvent::kOverflow) {
+    // Reports were dropped: a logon among them would go unanswered, so
+    // every line with a caller gets its report again (the same caller's
+    // report twice does no harm).
+    Log("warning: the system dropped reports of changes; looking at everything again");
     scheduler_.MessagesChanged(now);
     scheduler_.BoardTouched(now);
+    for (char line : LinesWithACaller()) scheduler_.ReportAgain(line);
     return;
   }
   bool gone = false;
@@ -342,11 +347,17 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
   scheduler_.JobEnded(r.job);
 }
 
-void Watcher::WarnIfNoLastCaller() {
+std::vector<char> Watcher::LinesWithACaller() const {
+  std::vector<char> lines;
   dos::SearchRec rec;
-  for (uint16_t more = dos::FindFirstEntry("LASTUSE?.BBS", 0, &rec); more == 0;
+  for (uint16_t more = dos::FindFirstEntry(start_dir_ + "/LASTUSE?.BBS", 0, &rec); more == 0;
        more = dos::FindNextEntry(&rec))
-    if (LineOfLastCallerFile(rec.name)) return;
+    if (auto line = LineOfLastCallerFile(rec.name)) lines.push_back(*line);
+  return lines;
+}
+
+void Watcher::WarnIfNoLastCaller() {
+  if (!LinesWithACaller().empty()) return;
   Log("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in " + Printable(start_dir_) +
       "; is this the board's start directory?  Watching for one");
 }

@@ -63,6 +63,8 @@ class Watcher {
   void StartJob(const Job& job);
   void JobEnded(const dos::ChildEnd& end);
   void WarnIfNoLastCaller();
+  // The lines whose last-caller file is in the start directory.
+  std::vector<char> LinesWithACaller() const;
   void Log(const std::string& text);
   std::string DescribePlace(const Place& p) const;
 

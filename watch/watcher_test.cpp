@@ -129,6 +129,19 @@ TEST_F(WatcherTest, FailingProgramsAreLoggedAndTheWatcherGoesOn) {
   EXPECT_NE(refusing.log.find("line 1: getvl3 1: cannot start "), std::string::npos) << refusing.log;
 }
 
+TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
+  board_.SetLastUser('1', "Sysop");
+  board_.SetLastUser('R', "Sysop");
+  HostReports overflow;
+  overflow.events.push_back(dos::DirEvent{-1, dos::DirEvent::kOverflow, ""});
+  host_.news = {overflow};
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_NE(host_.log.find("warning: the system dropped reports"), std::string::npos) << host_.log;
+  std::multiset<std::string> runs(host_.started.begin(), host_.started.end());
+  EXPECT_EQ(runs.count("getvl3"), 2u) << host_.log;
+  EXPECT_EQ(runs.count("getvl3 1"), 1u) << host_.log;
+}
+
 TEST_F(WatcherTest, NoLastCallerFileIsAWarningAndLogonsStillCount) {
   host_.news = {Logon('R')};
   EXPECT_EQ(Run(), kExitDone);
