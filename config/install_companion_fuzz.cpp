@@ -8,8 +8,8 @@
 #include "config/companion_config.h"
 #include "config/save_config.h"
 #include "fuzz/fuzz_support.h"
+#include "getmail/settings_from_block.h"
 #include "platform/dos_dir.h"
-#include "programs/get_mail_settings.h"
 
 using namespace fuzzsupport;
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the block is the data file's record as it lies");
   Require(access(file.c_str(), F_OK) != 0, "the data file is deleted once read");
 
-  const getmail::Settings s = programs::GetMailSettingsFrom(config::Companion);
+  const getmail::Settings s = getmail::GetMailSettingsFrom(config::Companion);
   for (const std::string* path : {&s.OutputPath, &s.MailFile, &s.NoMailFile, &s.LinkFile})
     Require(path->size() <= 40, "a damaged length byte is clamped to the field");
   return 0;

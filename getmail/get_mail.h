@@ -9,7 +9,7 @@
 namespace getmail {
 
 // The settings the get-mail code reads: from VL3's block in VL3, from the
-// companion block in GETVL3 (programs/get_mail_settings.h fills them from
+// companion block in GETVL3 (getmail/settings_from_block.h fills them from
 // the settings list).  A fresh one holds GETVL3's shipped bytes and no
 // paths.
 consteval uint8_t Shipped(std::string_view name) { return config::SettingNamed(name).getvl3.byte; }

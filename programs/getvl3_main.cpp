@@ -3,12 +3,12 @@
 #include "config/companion_config.h"
 #include "config/save_config.h"
 #include "getmail/get_mail.h"
+#include "getmail/settings_from_block.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "programs/get_mail_settings.h"
 #include "programs/help_version.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr std::string_view kUsage =
 void Body() {
   con::Init(con::Mode::kStream);
   dos::SetFailureCommand(dos::AsciiUpper(dos::Arg(1)) == "INSTALL" ? "INSTALL" : "GETMAIL");
-  getmail::GetMailEntry([] { return programs::GetMailSettingsFrom(config::Companion); },
+  getmail::GetMailEntry([] { return getmail::GetMailSettingsFrom(config::Companion); },
                         config::InstallCompanionConfig);
   rt::EndProgram(0);
 }

@@ -2,12 +2,12 @@
 #include "config/config_block.h"
 #include "config/config_editor.h"
 #include "getmail/get_mail.h"
+#include "getmail/settings_from_block.h"
 #include "indexer/indexer.h"
 #include "platform/console.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "programs/get_mail_settings.h"
 #include "programs/help_version.h"
 #include "shell/shell.h"
 
@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
 void GetMail() {
   // INSTALL as the task word runs the editor with its saving step; the
   // companion is not started on this path.
-  getmail::GetMailEntry([] { return programs::GetMailSettingsFrom(config::Config); },
+  getmail::GetMailEntry([] { return getmail::GetMailSettingsFrom(config::Config); },
                         config::RunConfigEditor);
 }
 

@@ -1,7 +1,7 @@
 #include "tools/format_samples.h"
 
 #include "getmail/mail_report.h"
-#include "programs/get_mail_settings.h"
+#include "getmail/settings_from_block.h"
 #include "tools/display_render.h"
 
 namespace tools {
@@ -13,8 +13,8 @@ constexpr uint8_t kAreas[kSampleEntries] = {5, 5, 7};
 constexpr int16_t kNumbers[kSampleEntries] = {12, getmail::kMarkOffset + 15, 3};
 
 getmail::Settings SettingsOf(const ProgramSettings& settings) {
-  return settings.kind == ProgramKind::kVl3 ? programs::GetMailSettingsFrom(settings.vl3)
-                                            : programs::GetMailSettingsFrom(settings.getvl3);
+  return settings.kind == ProgramKind::kVl3 ? getmail::GetMailSettingsFrom(settings.vl3)
+                                            : getmail::GetMailSettingsFrom(settings.getvl3);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// The get-mail settings of each program, taken from its own block.
+// The get-mail settings of each program, taken from its own block.  The
+// block is passed in: this code never names a program's block itself, so
+// no program carries another's block by using it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 #include "config/settings.h"
 #include "getmail/get_mail.h"
 
-namespace programs {
+namespace getmail {
 
 // A member of getmail::Settings and the setting it is filled from.
 struct GetMailField {
@@ -76,4 +78,4 @@ getmail::Settings GetMailSettingsFrom(const Block& b) {
   return s;
 }
 
-}  // namespace programs
+}  // namespace getmail

@@ -1,8 +1,8 @@
-#include "programs/get_mail_settings.h"
+#include "getmail/settings_from_block.h"
 
 #include <gtest/gtest.h>
 
-namespace programs {
+namespace getmail {
 namespace {
 
 TEST(GetMailSettingsFrom, TakesEachProgramsOwnBlock) {
@@ -41,4 +41,4 @@ TEST(GetMailSettings, AFreshOneHoldsGetvl3sShippedBytes) {
 }
 
 }  // namespace
-}  // namespace programs
+}  // namespace getmail
