@@ -1,6 +1,7 @@
 #include "platform/file_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,16 @@ WatchStatus FromErrno(int err) {
 }
 
 }  // namespace
+
+bool ReadFileStamp(const std::string& host_path, FileStamp* stamp) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  stamp->inode = static_cast<int64_t>(st.st_ino);
+  stamp->size = static_cast<int64_t>(st.st_size);
+  stamp->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp->ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
 
 FileWatch::~FileWatch() {
   if (fd_ >= 0) close(fd_);

@@ -30,6 +30,20 @@ struct DirEvent {
   std::string name;  // empty for kDirectoryGone and kOverflow
 };
 
+// What tells one version of a file from the next: a close after writing
+// is reported also when the writer wrote nothing (DOSBox opens a file it
+// is about to replace for writing first, and closes it again unchanged).
+struct FileStamp {
+  int64_t inode = 0;
+  int64_t size = -1;
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// False when host_path cannot be looked at.
+bool ReadFileStamp(const std::string& host_path, FileStamp* stamp);
+
 class FileWatch {
  public:
   FileWatch() = default;

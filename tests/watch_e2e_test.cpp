@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/testlib/background.h"
 #include "tests/testlib/board.h"
@@ -112,6 +113,22 @@ TEST_F(WatchE2E, ReportsEveryLineAtStartThenEachCallerAtLogon) {
   const std::string err = w->Err();
   EXPECT_TRUE(Has(err, ":")) << err;
   EXPECT_EQ(w->CountLines(" ms"), w->CountLines("exit "));
+}
+
+TEST_F(WatchE2E, ALastCallerFileClosedUnchangedIsNoLogon) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Fred Bloggs");
+  auto w = Watch({"--lines", "1", "--verbose"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  // Opened for writing and closed again without a write, as DOSBox does
+  // before it replaces a file: no report.  Then the real write: one.
+  { std::ofstream touch(board_.Host("OPUS/LASTUSE1.BBS"), std::ios::binary | std::ios::app); }
+  ASSERT_TRUE(w->WaitForLines("line 1: LASTUSE1.BBS unchanged")) << w->Err();
+  board_.SetLastUser('1', "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 1\r\n   Area #2 - 1"));
+  Stop(*w);
+  EXPECT_EQ(w->CountLines("getvl3 1: exit"), 2) << w->Err();
 }
 
 TEST_F(WatchE2E, WithoutIndexFilesItCompilesBeforeTheFirstReports) {
@@ -304,27 +321,32 @@ std::string Dosbox() {
 // The board inside DOSBox, its C: drive the test's board directory: a
 // logon batch writes the line's last-caller file as the board does, waits
 // (with RESCAN, since DOSBox keeps its own listing of the directory) until
-// the report is there and copies the list to a result file.  The test
-// itself says when the report is there (the watcher's log line for it),
-// by a flag file, so the copy is never of a report still being written.
+// the report is there and copies the list to a result file.  The report
+// is there when the activity log it appends at its very end appears (the
+// batch removes the log first), so the copy is never of a list still
+// being written.
 TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
   const std::string dosbox = Dosbox();
   if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox; .ci/run does)";
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, "ActivateLog=yes"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
   board_.WriteFile("OPUS/CALLER.DAT", testboard::UserRecord("Jane Doe", 0x04));
   board_.WriteFile("OPUS/LOGON.BAT",
                    "@echo off\r\n"
-                   "if exist VLIST1.BBS del VLIST1.BBS\r\n"
+                   "if exist VL3.LOG del VL3.LOG\r\n"
                    "copy CALLER.DAT LASTUSE1.BBS\r\n"
                    ":wait\r\n"
                    "rescan\r\n"
-                   "if not exist REPORTED.FLG goto wait\r\n"
-                   "if not exist VLIST1.BBS goto wait\r\n"
+                   "if not exist VL3.LOG goto wait\r\n"
                    "copy VLIST1.BBS RESULT.TXT\r\n");
   // A list left by an earlier caller on this line.
   board_.SetLastUser('1', "Fred Bloggs");
   auto w = Watch({"--lines", "R,1", "--settle", "0.2"});
+  // Both start-up reports have written their log line before the batch
+  // removes the log.
   ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
   ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 2"));
 
   testboard::TempDir home;  // DOSBox writes its own settings under $HOME
@@ -333,9 +355,8 @@ TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
                          "call LOGON.BAT", "-c", "exit"},
                         board_.root(),
                         {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2, 60000)) << w->Err() << box.Err();
-  board_.WriteFile("OPUS/REPORTED.FLG", "");
-  ASSERT_EQ(box.WaitForExit(60000), 0) << box.Err();
+  ASSERT_EQ(box.WaitForExit(60000), 0) << box.Err() << w->Err();
+  EXPECT_EQ(w->CountLines("line 1: getvl3 1: exit 0"), 2) << w->Err();
   const std::string result = board_.ReadFile("OPUS/RESULT.TXT");
   EXPECT_EQ(result, board_.ReadFile("OPUS/Vlist1.bbs"));
   EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1")) << Visible(result);

@@ -272,7 +272,10 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     Log("warning: the system dropped reports of changes; looking at everything again");
     scheduler_.MessagesChanged(now);
     scheduler_.BoardTouched(now);
-    for (char line : LinesWithACaller()) scheduler_.ReportAgain(line);
+    for (const auto& [line, name] : LastCallerFiles()) {
+      CallerFileChanged(line, name);
+      scheduler_.ReportAgain(line);
+    }
     return;
   }
   bool gone = false;
@@ -287,7 +290,8 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     }
     const bool whole = ev.kind != dos::DirEvent::kCreated;
     if (p.start && ev.kind == dos::DirEvent::kWritten)
-      if (auto line = LineOfLastCallerFile(ev.name)) scheduler_.LastCallerWritten(*line, now);
+      if (auto line = LineOfLastCallerFile(ev.name); line && CallerFileChanged(*line, ev.name))
+        scheduler_.LastCallerWritten(*line, now);
     if (whole && !p.user_file.empty() && SameDosName(ev.name, p.user_file))
       scheduler_.BoardTouched(now);
     if (whole && p.areas_files && IsAreaFileName(ev.name)) scheduler_.BoardTouched(now);
@@ -347,17 +351,35 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
   scheduler_.JobEnded(r.job);
 }
 
-std::vector<char> Watcher::LinesWithACaller() const {
-  std::vector<char> lines;
+bool Watcher::CallerFileChanged(char line, const std::string& name) {
+  dos::FileStamp stamp;
+  // A file already gone again is looked at by the report, which says so.
+  if (!dos::ReadFileStamp(start_dir_ + "/" + name, &stamp)) return true;
+  auto it = caller_stamps_.find(line);
+  const char* skipped = nullptr;
+  if (it != caller_stamps_.end() && it->second == stamp) skipped = " unchanged";
+  // Emptied by a writer that is about to write it anew (DOSBox opens it
+  // with truncation): its own close follows with the caller in it.
+  if (stamp.size == 0) skipped = " empty, waiting for it to be written";
+  if (skipped != nullptr) {
+    if (options_.verbose) Log("line " + std::string(1, line) + ": " + Printable(name) + skipped);
+    return false;
+  }
+  caller_stamps_[line] = stamp;
+  return true;
+}
+
+std::vector<std::pair<char, std::string>> Watcher::LastCallerFiles() const {
+  std::vector<std::pair<char, std::string>> files;
   dos::SearchRec rec;
   for (uint16_t more = dos::FindFirstEntry(start_dir_ + "/LASTUSE?.BBS", 0, &rec); more == 0;
        more = dos::FindNextEntry(&rec))
-    if (auto line = LineOfLastCallerFile(rec.name)) lines.push_back(*line);
-  return lines;
+    if (auto line = LineOfLastCallerFile(rec.name)) files.emplace_back(*line, rec.name);
+  return files;
 }
 
 void Watcher::WarnIfNoLastCaller() {
-  if (!LinesWithACaller().empty()) return;
+  if (!LastCallerFiles().empty()) return;
   Log("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in " + Printable(start_dir_) +
       "; is this the board's start directory?  Watching for one");
 }
@@ -373,6 +395,10 @@ int Watcher::Run() {
     Log("watching " + std::to_string(places_.size()) + " places for " + Printable(start_dir_) +
         " (lines " + lines + "), vl3 " + Printable(vl3_) + ", getvl3 " + Printable(getvl3_));
   }
+  // The start-up reports are for the last-caller files as they are now.
+  for (const auto& [line, name] : LastCallerFiles())
+    if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
+      CallerFileChanged(line, name);
   scheduler_.Start(options_.lines, compile_first);
 
   for (;;) {

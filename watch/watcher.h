@@ -63,8 +63,12 @@ class Watcher {
   void StartJob(const Job& job);
   void JobEnded(const dos::ChildEnd& end);
   void WarnIfNoLastCaller();
-  // The lines whose last-caller file is in the start directory.
-  std::vector<char> LinesWithACaller() const;
+  // A last-caller file reported written: true when it differs from the
+  // version the line's latest report was for (and that is now this one)
+  // and is not empty.
+  bool CallerFileChanged(char line, const std::string& name);
+  // The last-caller files in the start directory, with their lines.
+  std::vector<std::pair<char, std::string>> LastCallerFiles() const;
   void Log(const std::string& text);
   std::string DescribePlace(const Place& p) const;
 
@@ -78,6 +82,8 @@ class Watcher {
   std::vector<UserName> users_;
   std::vector<Place> places_;
   std::map<int, Running> running_;
+  // Each line's last-caller file as its latest report was asked for.
+  std::map<char, dos::FileStamp> caller_stamps_;
   int64_t retry_ms_;
   int64_t next_retry_ = -1;
   bool limit_reported_ = false;
