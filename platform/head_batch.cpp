@@ -163,20 +163,18 @@ bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* b
   for (size_t i = 0; i < n; ++i) {
     results[i] = HeadResult{};
     const int slot = static_cast<int>(i);
-    // Open, read, close: the read runs only on an open that worked, and
-    // the close after the read whatever it gave (a short read ends the
-    // chain of an ordinary link).
+    // Open, then read only if the open worked.  No close: the open into
+    // the same slot in the next batch lets go of the file (a third fewer
+    // operations), and the ring lets go of the last ones when it ends.  A
+    // file only read has nothing to lose at its close.
     io_uring_sqe* sqe = io_uring_get_sqe(ring);
     io_uring_prep_openat_direct(sqe, dir_fd, names[i], flags, 0, static_cast<unsigned>(slot));
     sqe->flags |= IOSQE_IO_LINK;
     sqe->user_data = Tag(i, kOpen);
     sqe = io_uring_get_sqe(ring);
     io_uring_prep_read(sqe, slot, bufs + i * head_bytes, static_cast<unsigned>(head_bytes), 0);
-    sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+    sqe->flags |= IOSQE_FIXED_FILE;
     sqe->user_data = Tag(i, kRead);
-    sqe = io_uring_get_sqe(ring);
-    io_uring_prep_close_direct(sqe, static_cast<unsigned>(slot));
-    sqe->user_data = Tag(i, kClose);
   }
   // Files to read again directly, where the ring's answer may not be the
   // one the direct calls give: an open that O_NOATIME cost, and every
@@ -186,7 +184,7 @@ bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* b
   bool redo[kBatch] = {};
   bool refused = false;
   size_t redos = 0;
-  bool ok = SubmitAndCollect(ring, static_cast<unsigned>(3 * n), [&](uint64_t tag, int res) {
+  bool ok = SubmitAndCollect(ring, static_cast<unsigned>(2 * n), [&](uint64_t tag, int res) {
     const size_t i = static_cast<size_t>(tag / 4);
     if (i >= n) return;
     HeadResult& r = results[i];
