@@ -59,9 +59,9 @@ ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { exit !(a <= b * t) }'; }
 
-MISSED=0
+# verdict runs in a command substitution: a miss is kept in a file.
 verdict() {
-  if within "$1" "$2" "$3"; then echo "ok"; else MISSED=1; echo "MISSED"; fi
+  if within "$1" "$2" "$3"; then echo "ok"; else : >"$WORK/missed"; echo "MISSED"; fi
 }
 # row LABEL FILE FLOOR_FILE TARGET FLOOR_NAME
 row() {
@@ -170,4 +170,4 @@ run_ceiling() {
 run_variant exact-case
 run_variant lower-case
 [ "$CEILING" = 0 ] || run_ceiling
-exit $MISSED
+[ ! -e "$WORK/missed" ]
