@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +24,10 @@ namespace {
 
 // Files handed to a worker at a time; the caller waits per batch.
 constexpr size_t kBatch = UringHeads::kBatch;
+
+// Files in the directories in hand, about 4 MB of heads, names and
+// outcomes: beyond three directories, no more are read ahead than fill it.
+constexpr size_t kFilesInHand = 16384;
 
 int NumberFromEnv(const char* name, int lo, int hi) {
   const char* v = std::getenv(name);
@@ -116,7 +121,15 @@ struct ReadAhead::State {
   bool stop = false;
   size_t first_open = 0;  // first directory not done
   size_t ahead = 3;       // directories listed and not done, at most
-  std::vector<std::unique_ptr<Buffers>> pool;  // free buffers, ahead in all
+  std::vector<std::unique_ptr<Buffers>> pool;  // free buffers
+  size_t buffers = 0;  // made so far
+  size_t largest = 0;  // files of the largest directory listed so far
+
+  // Buffers enough for every directory in hand: three, and more once the
+  // directories listed show that more of the largest fit kFilesInHand.
+  size_t BufferCap() const {
+    return largest == 0 ? 3 : std::clamp<size_t>(kFilesInHand / largest, 3, ahead);
+  }
 
   // A unit of work: list dirs[d], or read files [from, to) of its plan.
   struct Task {
@@ -146,10 +159,15 @@ struct ReadAhead::State {
       }
     }
     // Then a listing, while not too far ahead.
-    for (size_t i = first_open; i < dirs.size() && live < ahead && !pool.empty(); ++i) {
+    const bool room = !pool.empty() || buffers < BufferCap();
+    for (size_t i = first_open; room && i < dirs.size() && live < ahead; ++i) {
       Dir& d = *dirs[i];
       if (d.phase != Dir::kQueued) continue;
       d.phase = Dir::kListing;
+      if (pool.empty()) {
+        pool.push_back(std::make_unique<Buffers>());
+        ++buffers;
+      }
       d.buf = pool.back().release();
       pool.pop_back();
       ++d.busy;
@@ -221,6 +239,7 @@ struct ReadAhead::State {
       lock.lock();
       if (t.list) {
         d.phase = d.phase == Dir::kDone ? Dir::kDone : Dir::kReady;
+        if (d.buf != nullptr) largest = std::max(largest, d.buf->plan.files.size());
         d.listed.store(true, std::memory_order_release);
         d.listed.notify_all();
         // Its files are to be read now.
@@ -239,10 +258,11 @@ ReadAhead::ReadAhead(std::string mask, size_t head_bytes, PlanReads plan, int th
   s_->plan = plan;
   s_->threads = threads < 1 ? 1 : threads;
   s_->engine = engine;
-  // Three directories in hand: the one the caller reads, the next being
-  // read, and one being listed; their heads are all the memory it takes.
-  s_->ahead = 3;
-  for (size_t i = 0; i < s_->ahead; ++i) s_->pool.push_back(std::make_unique<Buffers>());
+  // At least three directories in hand (the one the caller reads, the
+  // next being read, one being listed), up to one per thread and 8 while
+  // they are small: workers spread over several directories get in each
+  // other's way less.  Their heads are all the memory it takes.
+  s_->ahead = static_cast<size_t>(std::clamp(s_->threads, 3, 8));
 }
 
 ReadAhead::~ReadAhead() {
