@@ -12,7 +12,7 @@
 //
 // Files are opened relative to the directory's descriptor, with the rule
 // of OpenPlainFileAt.  Where the kernel offers io_uring, each worker submits
-// the open, the read and the close of a batch of files in one system call
+// the opens and reads of a batch of files in one system call
 // (and a cold cache gets many reads in flight at once); otherwise workers
 // make the calls themselves.
 #pragma once
