@@ -76,28 +76,39 @@ bool AreaSelected(int area_no) {
 }
 
 void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, dos::ReadPlan* plan) {
-  // Each number's file, as a position in names; -1: a gap.  "0012.MSG" is
-  // not the file of message 12, though its number counts for the top.
-  // Where two names differ only in case, the one spelt "<n>.MSG" wins, as
-  // it would when opened; otherwise the first listed.
-  std::vector<int32_t>& by_number = plan->scratch;
-  by_number.assign(kMaxMsgNo + 1, -1);
+  // The scratch holds each name's number, then, for the numbers from the
+  // first one examined up to the top, the file of each as a position in
+  // names (-1: a gap).  "0012.MSG" is not the file of message 12, though
+  // its number counts for the top.  Where two names differ only in case,
+  // the one spelt "<n>.MSG" wins, as it would when opened; otherwise the
+  // first listed.
+  std::vector<int32_t>& scratch = plan->scratch;
+  const size_t count = names.size();
+  scratch.resize(count);
   int top = 0;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    const int n = MsgNumberFromName(name);
-    if (n > top) top = n;
-    if (n == 0 || name[0] == '0') continue;
-    int32_t& slot = by_number[static_cast<size_t>(n)];
-    if (slot >= 0 && name.compare(name.size() - 4, 4, ".MSG") != 0) continue;
-    slot = static_cast<int32_t>(k);
+  for (size_t k = 0; k < count; ++k) {
+    scratch[k] = MsgNumberFromName(names[k]);
+    if (scratch[k] > top) top = scratch[k];
   }
   plan->files.clear();
   plan->tags.clear();
   plan->summary = top;
-  for (int n = first_msg < 1 ? 1 : first_msg; n <= top; ++n) {
-    if (by_number[static_cast<size_t>(n)] < 0) continue;
-    plan->files.push_back(static_cast<uint32_t>(by_number[static_cast<size_t>(n)]));
+  const int first = first_msg < 1 ? 1 : first_msg;
+  if (first > top) return;
+  scratch.resize(count + static_cast<size_t>(top - first + 1));
+  std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(count), scratch.end(), -1);
+  auto by_number = [&](int n) -> int32_t& { return scratch[count + static_cast<size_t>(n - first)]; };
+  for (size_t k = 0; k < count; ++k) {
+    const std::string& name = names[k];
+    const int n = scratch[k];
+    if (n < first || name[0] == '0') continue;
+    int32_t& slot = by_number(n);
+    if (slot >= 0 && name.compare(name.size() - 4, 4, ".MSG") != 0) continue;
+    slot = static_cast<int32_t>(k);
+  }
+  for (int n = first; n <= top; ++n) {
+    if (by_number(n) < 0) continue;
+    plan->files.push_back(static_cast<uint32_t>(by_number(n)));
     plan->tags.push_back(n);
   }
 }

@@ -299,8 +299,8 @@ void ForgetListingOf(const std::string& host_path) {
   if (stat(dir.c_str(), &st) == 0) Cache().erase(DirKey{st.st_dev, st.st_ino});
 }
 
-bool WildcardMatch(const std::string& pattern, const std::string& name) {
-  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
     // A `*` is a wildcard even where the name holds a `*` itself (Linux
     // names may): taken as a literal it would end the match early.
@@ -311,7 +311,7 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
                (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
-    } else if (star != std::string::npos) {
+    } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++mark;
     } else {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -47,6 +48,6 @@ void ClearPathCache();
 void ForgetListingOf(const std::string& host_path);
 
 // Case-insensitive DOS wildcard match (`*` and `?`).
-bool WildcardMatch(const std::string& pattern, const std::string& name);
+bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace dos
