@@ -90,6 +90,18 @@ class Tmux {
     }
     return false;
   }
+  // Waits until the pane shows these rows (trailing blanks aside).
+  bool WaitForRows(const std::vector<std::string>& want, int seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      std::vector<std::string> rows = Rows();
+      for (auto& r : rows)
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+      if (rows == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
  private:
   std::string Base() const { return "tmux -S " + Quote(socket_) + " -f " + Quote(conf_); }
@@ -170,6 +182,10 @@ TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
     for (int i = 0; i < 200 && testboard::ReadBytes(after).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(testboard::ReadBytes(after).empty()) << t.Text();
+    // The pane may show the program's last output a moment after it ended.
+    std::vector<std::string> want;
+    for (int row = 1; row <= 25; ++row) want.push_back(DumpRow(d, row));
+    t.WaitForRows(want);
     EXPECT_EQ(testboard::ReadBytes(rc), "255\n");
     EXPECT_EQ(testboard::ReadBytes(after), testboard::ReadBytes(before));
     std::vector<std::string> rows = t.Rows();
