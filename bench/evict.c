@@ -11,7 +11,7 @@
 
 static long dropped;
 
-static int drop(const char *path, const struct stat *st, int type, struct FTW *ftw) {
+static int drop(const char* path, const struct stat* st, int type, struct FTW* ftw) {
   (void)st;
   (void)ftw;
   if (type != FTW_F) return 0;
@@ -22,7 +22,7 @@ static int drop(const char *path, const struct stat *st, int type, struct FTW *f
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s DIR...\n", argv[0]);
     return 2;

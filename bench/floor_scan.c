@@ -11,23 +11,23 @@
 #include <strings.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s OPUSDIR AREAS [lower]\n", argv[0]);
     return 2;
   }
   int areas = atoi(argv[2]);
-  const char *ext = argc > 3 && strcmp(argv[3], "lower") == 0 ? "msg" : "MSG";
+  const char* ext = argc > 3 && strcmp(argv[3], "lower") == 0 ? "msg" : "MSG";
   long opened = 0, matched = 0;
   unsigned char header[187];
   for (int a = 1; a <= areas; ++a) {
     char dir[4096];
     snprintf(dir, sizeof dir, "%s/AREA%02d", argv[1], a);
     if (chdir(dir) != 0) continue;
-    DIR *d = opendir(".");
+    DIR* d = opendir(".");
     if (!d) continue;
     int top = 0;
-    struct dirent *e;
+    struct dirent* e;
     while ((e = readdir(d)) != NULL) {
       size_t n = strlen(e->d_name);
       if (n > 4 && strcasecmp(e->d_name + n - 4, ".MSG") == 0) {

@@ -15,18 +15,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static void put(const char *dir, const char *tmp, const char *name, const char *bytes, size_t n) {
+static void put(const char* dir, const char* tmp, const char* name, const char* bytes, size_t n) {
   char t[4096], f[4096];
   snprintf(t, sizeof t, "%s/%s", dir, tmp);
   snprintf(f, sizeof f, "%s/%s", dir, name);
   int fd = open(t, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || write(fd, bytes, n) != (ssize_t)n || fsync(fd) != 0 || close(fd) != 0 || rename(t, f) != 0) {
+  if (fd < 0 || write(fd, bytes, n) != (ssize_t)n || fsync(fd) != 0 || close(fd) != 0 ||
+      rename(t, f) != 0) {
     perror(t);
     exit(1);
   }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s OPUSDIR AREAS\n", argv[0]);
     return 2;
@@ -36,10 +37,10 @@ int main(int argc, char **argv) {
   for (int a = 1; a <= areas; ++a) {
     char dir[4096];
     snprintf(dir, sizeof dir, "%s/AREA%02d", argv[1], a);
-    DIR *d = opendir(dir);
+    DIR* d = opendir(dir);
     if (!d) continue;
     int top = 0;
-    struct dirent *e;
+    struct dirent* e;
     while ((e = readdir(d)) != NULL) {
       size_t n = strlen(e->d_name);
       if (n > 4 && strcasecmp(e->d_name + n - 4, ".MSG") == 0) {
@@ -58,14 +59,14 @@ int main(int argc, char **argv) {
     perror(path);
     return 1;
   }
-  char *data = malloc((size_t)st.st_size + 1);
+  char* data = malloc((size_t)st.st_size + 1);
   if (read(fd, data, (size_t)st.st_size) != st.st_size) {
     perror(path);
     return 1;
   }
   close(fd);
   size_t records = (size_t)st.st_size / 154;
-  char *users = calloc(records + 1, 17);
+  char* users = calloc(records + 1, 17);
   put(argv[1], "floor_data.tmp", "floor_Data.BBS", data, (size_t)st.st_size);
   put(argv[1], "floor_user.tmp", "floor_USER.BBS", users, records * 17);
   printf("%ld listed, %zu records\n", tops, records);

@@ -22,10 +22,10 @@ static long long now_us(void) {
   return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
 
-static FILE *log_in;
+static FILE* log_in;
 
 /* Reads log lines until one holding want; 0 when the log ends first. */
-static int wait_for(const char *want) {
+static int wait_for(const char* want) {
   char line[1024];
   while (fgets(line, sizeof line, log_in) != NULL)
     if (strstr(line, want) != NULL) {
@@ -35,16 +35,16 @@ static int wait_for(const char *want) {
   return 0;
 }
 
-static void write_caller(const char *path, int i) {
+static void write_caller(const char* path, int i) {
   unsigned char rec[180] = {0};
-  snprintf((char *)rec, 36, "User %05d Bench", i % 2500 + 1);
+  snprintf((char*)rec, 36, "User %05d Bench", i % 2500 + 1);
   rec[140] = 10;
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || write(fd, rec, sizeof rec) != (ssize_t)sizeof rec) exit(1);
   close(fd);
 }
 
-static int alone(const char *getvl3, const char *opus, int rounds) {
+static int alone(const char* getvl3, const char* opus, int rounds) {
   char path[4096];
   snprintf(path, sizeof path, "%s/LASTUSE1.BBS", opus);
   for (int i = 0; i < rounds; ++i) {
@@ -56,7 +56,7 @@ static int alone(const char *getvl3, const char *opus, int rounds) {
       dup2(null, 0);
       dup2(null, 1);
       if (chdir(opus) != 0) _exit(126);
-      execl(getvl3, getvl3, "1", (char *)NULL);
+      execl(getvl3, getvl3, "1", (char*)NULL);
       _exit(127);
     }
     int status = 0;
@@ -67,7 +67,7 @@ static int alone(const char *getvl3, const char *opus, int rounds) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 5 || (strcmp(argv[1], "watch") != 0 && strcmp(argv[1], "alone") != 0)) {
     fprintf(stderr, "usage: %s watch|alone PROGRAM OPUS_DIR ROUNDS\n", argv[0]);
     return 2;
@@ -83,12 +83,12 @@ int main(int argc, char **argv) {
     close(fds[0]);
     close(fds[1]);
     if (chdir(argv[2]) != 0) _exit(126);
-    execl(argv[1], argv[1], "--lines", "1", (char *)NULL);
+    execl(argv[1], argv[1], "--lines", "1", (char*)NULL);
     _exit(127);
   }
   close(fds[1]);
   log_in = fdopen(fds[0], "r");
-  const char *done = "line 1: getvl3 1: exit";
+  const char* done = "line 1: getvl3 1: exit";
   if (!wait_for(done)) {
     fprintf(stderr, "logon_latency: vl3watch did not start\n");
     return 1;

@@ -140,8 +140,14 @@ void ColourScreen() {
     con::Write(kEntries[row - 1]->label);
   }
 
-  MenuBar bar({.count = 7, .first_row = 1, .plain_fg = kWhite, .plain_bg = kCyan,
-               .lit_fg = kYellow, .lit_bg = kBlue, .fill_width = 12, .fill_max = 10},
+  MenuBar bar({.count = 7,
+               .first_row = 1,
+               .plain_fg = kWhite,
+               .plain_bg = kCyan,
+               .lit_fg = kYellow,
+               .lit_bg = kBlue,
+               .fill_width = 12,
+               .fill_max = 10},
               kLabels);
   int key;
   do {

@@ -18,8 +18,8 @@ using testing::TextAt;
 
 const std::string kColours = Entry(9);
 
-constexpr const char* kLabels[7] = {"Name Colour", "Punctuation", "Area Nos",    "Message Nos",
-                                    "Descriptions", "Headers",    "Actual Text"};
+constexpr const char* kLabels[7] = {"Name Colour",  "Punctuation", "Area Nos",   "Message Nos",
+                                    "Descriptions", "Headers",     "Actual Text"};
 
 // Screen row of entry-list row n.
 int Row(int n) { return 3 + n; }
@@ -91,7 +91,9 @@ TEST_F(ColourScreenTest, BarsAreFourteenCellsAndWrap) {
     EXPECT_EQ(TextAt(4, Row(c.selected), 14), " " + label + std::string(13 - label.size(), ' '));
     EXPECT_TRUE(AllAttr(4, Row(c.selected), 17, Row(c.selected), 0x1E));
     for (int n = 1; n <= 7; ++n)
-      if (n != c.selected) { EXPECT_TRUE(AllAttr(3, Row(n), 18, Row(n), 0x3F)) << n; }
+      if (n != c.selected) {
+        EXPECT_TRUE(AllAttr(3, Row(n), 18, Row(n), 0x3F)) << n;
+      }
   }
 }
 
@@ -109,7 +111,9 @@ TEST_F(ColourScreenTest, ColourEntryAcceptsDecimalAndHexInRange) {
       {"\r 255\r", &ConfigBlock::NameColour, 255, 0},
       {"\r127\r256\r12a\r\r203\r", &ConfigBlock::NameColour, 203, 4},
       {"\r-200\r$7F\r$100\r$80\r", &ConfigBlock::NameColour, 128, 3},
-      {"\r99\x1b" "140\r", &ConfigBlock::NameColour, 140, 0},
+      {"\r99\x1b"
+       "140\r",
+       &ConfigBlock::NameColour, 140, 0},
       {"P\r200\r", &ConfigBlock::PunctuationColour, 200, 0},
       {"PP\r201\r", &ConfigBlock::AreaNoColour, 201, 0},
       {"PPP\r202\r", &ConfigBlock::MessageNoColour, 202, 0},
@@ -163,12 +167,20 @@ TEST_F(ColourScreenTest, ColourEntryHelpAndPrompt) {
 TEST_F(ColourScreenTest, EscShowsTheWholeMenuAgainWithoutKeyHelp) {
   EXPECT_EQ(RunEditor(kColours + "\r203\r\x1b"), 255);
   EXPECT_EQ(Config.NameColour, 203);
-  const char* menu[10] = {"Output Files Destination", "File to show for Mail",
-                          "File to shown for no Mail", "Link Filename", "USER.BBS Location",
-                          "Path to system Files", "Change Output Format", "Alter System Flags",
-                          "Select Colours", "Add Scan areas"};
+  const char* menu[10] = {"Output Files Destination",
+                          "File to show for Mail",
+                          "File to shown for no Mail",
+                          "Link Filename",
+                          "USER.BBS Location",
+                          "Path to system Files",
+                          "Change Output Format",
+                          "Alter System Flags",
+                          "Select Colours",
+                          "Add Scan areas"};
   for (int n = 1; n <= 10; ++n)
-    if (n != 9) { EXPECT_EQ(TextAt(27, 5 + n, static_cast<int>(strlen(menu[n - 1]))), menu[n - 1]); }
+    if (n != 9) {
+      EXPECT_EQ(TextAt(27, 5 + n, static_cast<int>(strlen(menu[n - 1]))), menu[n - 1]);
+    }
   EXPECT_EQ(TextAt(26, 14, 26), " Select Colours           ");
   // Palette, help and input line are gone; the key help row stays blank.
   EXPECT_TRUE(AllBackground(68, 6, 80, 23, 0));

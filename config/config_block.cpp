@@ -2,7 +2,6 @@
 
 namespace config {
 
-
 ConfigBlock InitialConfig() { return MakeInitialBlock(); }
 
 // All 20 slots count: the length byte is 20 from the start and nothing is

@@ -20,8 +20,16 @@ using enum con::PcColour;
 // Entries 1 to 6 are the path settings, each on its menu row; the rest
 // open the format prompt and the three screens.
 constexpr MenuLabels MakeMenuLabels() {
-  MenuLabels labels = {"", "", "", "", "", "", "Change Output Format", "Alter System Flags",
-                       "Select Colours", "Add Scan areas"};
+  MenuLabels labels = {"",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "Change Output Format",
+                       "Alter System Flags",
+                       "Select Colours",
+                       "Add Scan areas"};
   for (const Setting& s : kSettings)
     if (s.kind == SettingKind::kPath) labels[s.editor_row - 1] = s.label;
   return labels;
@@ -136,8 +144,14 @@ void MainMenu() {
   con::SetForeground(kWhite);
   con::SetBackground(kBlue);
   WriteBar(2, 2, kMenuLabels[0]);
-  MenuBar bar({.count = 10, .first_row = 2, .plain_fg = kBlue, .plain_bg = kLightGrey,
-               .lit_fg = kWhite, .lit_bg = kBlue, .fill_width = 24, .fill_max = 20},
+  MenuBar bar({.count = 10,
+               .first_row = 2,
+               .plain_fg = kBlue,
+               .plain_bg = kLightGrey,
+               .lit_fg = kWhite,
+               .lit_bg = kBlue,
+               .fill_width = 24,
+               .fill_max = 20},
               kMenuLabels);
   int key;
   do {

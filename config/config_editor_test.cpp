@@ -22,9 +22,15 @@ using testing::RunEditor;
 using testing::TextAt;
 
 constexpr const char* kLabels[10] = {
-    "Output Files Destination", "File to show for Mail", "File to shown for no Mail",
-    "Link Filename",            "USER.BBS Location",     "Path to system Files",
-    "Change Output Format",     "Alter System Flags",    "Select Colours",
+    "Output Files Destination",
+    "File to show for Mail",
+    "File to shown for no Mail",
+    "Link Filename",
+    "USER.BBS Location",
+    "Path to system Files",
+    "Change Output Format",
+    "Alter System Flags",
+    "Select Colours",
     "Add Scan areas",
 };
 
@@ -36,7 +42,8 @@ int MenuRow(int n) { return kBoxTop + n; }
 void ExpectBar(int n) {
   std::string label = kLabels[n - 1];
   int width = label.size() <= 24 ? 26 : static_cast<int>(label.size()) + 2;
-  EXPECT_EQ(TextAt(26, MenuRow(n), width), " " + label + std::string(width - 1 - label.size(), ' '));
+  EXPECT_EQ(TextAt(26, MenuRow(n), width),
+            " " + label + std::string(width - 1 - label.size(), ' '));
   EXPECT_TRUE(AllAttr(26, MenuRow(n), 25 + width, MenuRow(n), 0x1F)) << "bar of entry " << n;
 }
 
@@ -79,7 +86,9 @@ TEST_F(EditorTest, BarMovesAndWrapsWithArrowsAndCapitalPAndH) {
     ExpectBar(c.selected);
     // Every other entry is back in blue on light grey, over the whole bar width.
     for (int n = 1; n <= 10; ++n)
-      if (n != c.selected) { EXPECT_TRUE(AllAttr(25, MenuRow(n), 53, MenuRow(n), 0x71)) << n; }
+      if (n != c.selected) {
+        EXPECT_TRUE(AllAttr(25, MenuRow(n), 53, MenuRow(n), 0x71)) << n;
+      }
     EXPECT_EQ(con::CellAttr(25, 5), 0x77);
   }
 }
@@ -131,7 +140,10 @@ TEST_F(EditorTest, PathEntriesKeepUpperCaseAndCutTheExtension) {
       {6, "ab", &ConfigBlock::SystemPath, "AB"},
       // Backspace and Esc edit the line before it is taken.
       {1, "c:\\x\x08y", &ConfigBlock::OutputPath, "C:\\Y"},
-      {1, "junk\x1b" "f:\\out", &ConfigBlock::OutputPath, "F:\\OUT"},
+      {1,
+       "junk\x1b"
+       "f:\\out",
+       &ConfigBlock::OutputPath, "F:\\OUT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -75,8 +75,8 @@ inline std::string ScreenPicture() {
         n = seen.size();
         seen += attr;
         static constexpr char kHex[] = "0123456789ABCDEF";
-        legend += std::string(" ") + static_cast<char>('a' + n) + "=" +
-                  kHex[(attr >> 4) & 15] + kHex[attr & 15];
+        legend += std::string(" ") + static_cast<char>('a' + n) + "=" + kHex[(attr >> 4) & 15] +
+                  kHex[attr & 15];
       }
       letters += static_cast<char>('a' + n);
     }

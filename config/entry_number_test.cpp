@@ -12,13 +12,13 @@ TEST(ConvertEntryNumber, AcceptsDecimalAndDollarHexOnly) {
     bool ok;
     long value;
   } cases[] = {
-      {"203", true, 203},   {"$CB", true, 203},  {"$cb", true, 203},  {"  128", true, 128},
-      {"+5", true, 5},      {"-5", true, -5},    {"0", true, 0},      {"007", true, 7},
-      {"$0", true, 0},      {"99", true, 99},
-      {"", false, 0},       {"   ", false, 0},   {"12a", false, 0},   {"$", false, 0},
-      {"-", false, 0},      {"+", false, 0},     {"5 ", false, 0},    {"1 2", false, 0},
-      {"$G", false, 0},     {"-$5", false, 0},   {"$-5", false, 0},   {"CB", false, 0},
-      {"a", false, 0},      {"\t5", false, 0},   {"0x1F", false, 0},
+      {"203", true, 203}, {"$CB", true, 203}, {"$cb", true, 203}, {"  128", true, 128},
+      {"+5", true, 5},    {"-5", true, -5},   {"0", true, 0},     {"007", true, 7},
+      {"$0", true, 0},    {"99", true, 99},   {"", false, 0},     {"   ", false, 0},
+      {"12a", false, 0},  {"$", false, 0},    {"-", false, 0},    {"+", false, 0},
+      {"5 ", false, 0},   {"1 2", false, 0},  {"$G", false, 0},   {"-$5", false, 0},
+      {"$-5", false, 0},  {"CB", false, 0},   {"a", false, 0},    {"\t5", false, 0},
+      {"0x1F", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("[" + c.entry + "]");

@@ -69,7 +69,8 @@ TEST_F(SaveSequenceTest, ExportReplacesTheDataFileWithTheCutRecord) {
   const std::string data = testboard::ReadBytes(dir_.path() + "/getvl3.dat");
   ASSERT_EQ(data.size(), sizeof(CompanionConfig));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
   CompanionConfig exported;
   memcpy(&exported, data.data(), sizeof exported);
   EXPECT_EQ(exported.OutputPath.length, 40);

@@ -47,8 +47,12 @@ void FlagsScreen() {
   con::SetForeground(kLightGrey);
   con::SetBackground(kBlue);
   WriteBar(2, 2, kFlagLabels[0]);
-  MenuBar bar({.count = 10, .first_row = 2, .plain_fg = kBlue, .plain_bg = kLightGrey,
-               .lit_fg = kWhite, .lit_bg = kBlue},
+  MenuBar bar({.count = 10,
+               .first_row = 2,
+               .plain_fg = kBlue,
+               .plain_bg = kLightGrey,
+               .lit_fg = kWhite,
+               .lit_bg = kBlue},
               kFlagLabels);
   int key;
   do {

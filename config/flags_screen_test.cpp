@@ -15,10 +15,9 @@ using testing::RunEditor;
 using testing::TextAt;
 
 constexpr const char* kFlagLabels[10] = {
-    "Check RCVD mail     ", "Check Privilege     ", "Pause after Display ",
-    "Direct Screen Write ", "Rescan during Update", "Show Msg Text       ",
-    "Include Areas       ", "Exclude Areas       ", "Enable ToALL Users  ",
-    "Activate Log        ",
+    "Check RCVD mail     ", "Check Privilege     ", "Pause after Display ", "Direct Screen Write ",
+    "Rescan during Update", "Show Msg Text       ", "Include Areas       ", "Exclude Areas       ",
+    "Enable ToALL Users  ", "Activate Log        ",
 };
 
 const std::string kFlags = Entry(8);

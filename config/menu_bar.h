@@ -11,7 +11,7 @@
 namespace config {
 
 struct BarLook {
-  int count;      // entries; entry n is on window row first_row + n - 1
+  int count;  // entries; entry n is on window row first_row + n - 1
   int first_row;
   int plain_fg, plain_bg;  // an entry the bar has left
   int lit_fg, lit_bg;      // the selected entry

@@ -13,8 +13,14 @@ namespace {
 using testing::TextAt;
 
 constexpr MenuLabels kLabels = {"One", "Three", "Two"};
-constexpr BarLook kLook{.count = 3, .first_row = 2, .plain_fg = 1, .plain_bg = 7,
-                        .lit_fg = 15, .lit_bg = 1, .fill_width = 6, .fill_max = 2};
+constexpr BarLook kLook{.count = 3,
+                        .first_row = 2,
+                        .plain_fg = 1,
+                        .plain_bg = 7,
+                        .lit_fg = 15,
+                        .lit_bg = 1,
+                        .fill_width = 6,
+                        .fill_max = 2};
 
 // Steps the bar once for each key, showing it after each, and returns the
 // entry it ends on with the four cells that begin each of the three rows.
@@ -34,10 +40,8 @@ TEST(MenuBar, StepsWrapsAndCoversTheEntryLeftWithItsFill) {
   struct Case {
     std::string keys, end;
   } cases[] = {
-      {"P", "2:  One   |  Three |        "},
-      {"PP", "3:  One   |  Three |  Two   "},
-      {"PPP", "1:  One   |  Three |  Two   "},
-      {"H", "3:  One   |        |  Two   "},
+      {"P", "2:  One   |  Three |        "},   {"PP", "3:  One   |  Three |  Two   "},
+      {"PPP", "1:  One   |  Three |  Two   "}, {"H", "3:  One   |        |  Two   "},
       {"x", "1:  One   |        |        "},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.keys), c.end) << c.keys;

@@ -228,9 +228,9 @@ void CopySharedSettings(Program from, const void* from_block, Program to, void* 
 
 // Beside each packed record: the field lies where its entry says and is
 // as wide.
-#define VL3_SETTING_AT(Block, program, Field)                                          \
-  static_assert(::config::SettingNamed(#Field).In(program).offset ==                   \
-                        static_cast<int>(offsetof(Block, Field)) &&                    \
-                    ::config::SettingNamed(#Field).In(program).Width() ==              \
-                        static_cast<int>(sizeof(Block::Field)),                        \
+#define VL3_SETTING_AT(Block, program, Field)                             \
+  static_assert(::config::SettingNamed(#Field).In(program).offset ==      \
+                        static_cast<int>(offsetof(Block, Field)) &&       \
+                    ::config::SettingNamed(#Field).In(program).Width() == \
+                        static_cast<int>(sizeof(Block::Field)),           \
                 #Field " lies elsewhere in " #Block " than its entry in the settings list")

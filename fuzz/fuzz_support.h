@@ -31,9 +31,9 @@ inline const std::string& Scratch() {
   }();
   // Gone when the fuzzer ends normally; a crash leaves it for a look.
   static const bool cleanup = std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }) == 0;
+                                std::error_code ignored;
+                                std::filesystem::remove_all(dir, ignored);
+                              }) == 0;
   (void)cleanup;
   return dir;
 }

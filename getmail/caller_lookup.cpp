@@ -201,8 +201,8 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     if (dos::Exists(output_path + kPendingUserIndexFile) &&
         !dos::Exists(output_path + kPendingDataIndexFile)) {
       found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
-      const bool loaded_pending =
-          found == LookupStatus::kFound && LoadDataIndex(output_path, caller) == LoadStatus::kLoaded;
+      const bool loaded_pending = found == LookupStatus::kFound &&
+                                  LoadDataIndex(output_path, caller) == LoadStatus::kLoaded;
       if (dos::LockIsHeld(lock_path)) continue;
       if (found == LookupStatus::kNotFound) return false;
       if (loaded_pending) return true;

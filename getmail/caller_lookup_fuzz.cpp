@@ -35,8 +35,10 @@ int16_t ExpectedUser(std::string_view users, const std::string& name) {
     // A length byte above 12 is clamped to the field, as every text is.
     if (static_cast<uint8_t>(users[at + 4]) < 12) continue;
     // Keys are compared up to their NUL.
-    const indexer::UserKey key = indexer::KeyOf(reinterpret_cast<const uint8_t*>(users.data() + at + 5));
-    if (name.compare(0, name.size(), reinterpret_cast<const char*>(key.data()), key.size()) != 0) continue;
+    const indexer::UserKey key =
+        indexer::KeyOf(reinterpret_cast<const uint8_t*>(users.data() + at + 5));
+    if (name.compare(0, name.size(), reinterpret_cast<const char*>(key.data()), key.size()) != 0)
+      continue;
     int16_t user_no;
     std::memcpy(&user_no, users.data() + at, 2);
     return user_no;
@@ -72,17 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t expected = ExpectedUser(parts[1], caller.CallerName);
   Require(expected > 0 && caller.UserNo == expected, "the first matching index record decides");
   Require(caller.Mail.UserNo == caller.UserNo, "the mail record is the caller's");
-  Require(caller.Mail.MsgCount >= 0 && caller.Mail.MsgCount <= getmail::kMaxEntries, "MsgCount within 0..50");
+  Require(caller.Mail.MsgCount >= 0 && caller.Mail.MsgCount <= getmail::kMaxEntries,
+          "MsgCount within 0..50");
   for (int k = 0; k < caller.Mail.MsgCount; ++k)
     Require(caller.Mail.AreaNos[k] <= getmail::kMaxArea, "entries name areas 0..99");
-  for (const std::string& path : caller.AreaPaths) Require(path.size() <= 40, "area paths fit their field");
+  for (const std::string& path : caller.AreaPaths)
+    Require(path.size() <= 40, "area paths fit their field");
 
   // Of all that, only mail to the caller's whole name or to All-Users is
   // kept; the only message file there is is A\1.MSG.
   bool kept = false;
-  Require(Guarded([&] { kept = getmail::KeepOwnMail(true, &caller); }) == -1, "screening has no ending");
+  Require(Guarded([&] { kept = getmail::KeepOwnMail(true, &caller); }) == -1,
+          "screening has no ending");
   Require(kept == (caller.Mail.MsgCount > 0), "mail is left exactly when entries are kept");
-  Require(caller.Texts.size() == static_cast<size_t>(caller.Mail.MsgCount), "one text per kept entry");
+  Require(caller.Texts.size() == static_cast<size_t>(caller.Mail.MsgCount),
+          "one text per kept entry");
   if (kept) {
     indexer::MsgHeader h{};
     std::memcpy(&h, parts[3].data(), std::min(parts[3].size(), sizeof h));

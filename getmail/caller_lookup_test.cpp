@@ -10,8 +10,8 @@
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
-#include "tests/testlib/index_pair.h"
 #include "tests/testlib/fresh_process.h"
+#include "tests/testlib/index_pair.h"
 
 namespace getmail {
 namespace {
@@ -26,9 +26,10 @@ constexpr char kNoise = '\x55';
 
 // Two areas, the end record, mail records for users 1 and 3.
 std::string GoodData() {
-  return AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + AreaRecordBytes(9, "C:\\OPUS\\AREA99", 99, kNoise) +
-         AreaRecordBytes(9999, "C:\\OPUS\\AREA99", 99, kNoise) + MailRecordBytes(1, {{5, 12}, {99, 9999 + 3}}) +
-         MailRecordBytes(3, {{5, 7}});
+  return AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) +
+         AreaRecordBytes(9, "C:\\OPUS\\AREA99", 99, kNoise) +
+         AreaRecordBytes(9999, "C:\\OPUS\\AREA99", 99, kNoise) +
+         MailRecordBytes(1, {{5, 12}, {99, 9999 + 3}}) + MailRecordBytes(3, {{5, 7}});
 }
 
 const std::string kJoe = "Joseph Smith";  // exactly 12 characters
@@ -109,21 +110,28 @@ TEST_F(CallerLookupTest, UserIndexMatchesTheKeyUpToItsNul) {
   };
   const std::string al = testboard::NameField("Al", 12);
   const Case cases[] = {
-      {"exact", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe), kJoe, LookupStatus::kFound, 2, 4, 1},
-      {"case differs", UserIndexBytes(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0, 0},
-      {"bytes after the NUL do not count", UserIndexBytes(1, 3, std::string("Al\0x", 4)), al, LookupStatus::kFound, 1, 3,
-       1},
+      {"exact", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe), kJoe,
+       LookupStatus::kFound, 2, 4, 1},
+      {"case differs", UserIndexBytes(2, 4, "JOSEPH SMITH"), kJoe, LookupStatus::kNotFound, 0, 0,
+       0},
+      {"bytes after the NUL do not count", UserIndexBytes(1, 3, std::string("Al\0x", 4)), al,
+       LookupStatus::kFound, 1, 3, 1},
       {"short name with NULs", UserIndexBytes(1, 3, "Al"), al, LookupStatus::kFound, 1, 3, 1},
-      {"a longer name is another key", UserIndexBytes(1, 3, "Alf"), al, LookupStatus::kNotFound, 0, 0, 0},
-      {"first of two gives the numbers, both are candidates", UserIndexBytes(4, 5, kJoe) + UserIndexBytes(6, 7, kJoe), kJoe,
-       LookupStatus::kFound, 4, 5, 2},
-      {"a later record with UserNo 0 is no candidate", UserIndexBytes(4, 5, kJoe) + UserIndexBytes(0, 7, kJoe), kJoe,
-       LookupStatus::kFound, 4, 5, 1},
-      {"key length byte counts", UserIndexBytes(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"a longer name is another key", UserIndexBytes(1, 3, "Alf"), al, LookupStatus::kNotFound, 0,
+       0, 0},
+      {"first of two gives the numbers, both are candidates",
+       UserIndexBytes(4, 5, kJoe) + UserIndexBytes(6, 7, kJoe), kJoe, LookupStatus::kFound, 4, 5,
+       2},
+      {"a later record with UserNo 0 is no candidate",
+       UserIndexBytes(4, 5, kJoe) + UserIndexBytes(0, 7, kJoe), kJoe, LookupStatus::kFound, 4, 5,
+       1},
+      {"key length byte counts", UserIndexBytes(1, 3, kJoe, 11), kJoe, LookupStatus::kNotFound, 0,
+       0, 0},
       {"empty index", "", kJoe, LookupStatus::kNotFound, 0, 0, 0},
-      {"short last record", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe).substr(0, 16), kJoe,
-       LookupStatus::kNotFound, 0, 0, 0},
-      {"matching record with UserNo 0", UserIndexBytes(0, 4, kJoe), kJoe, LookupStatus::kNotFound, 0, 4, 0},
+      {"short last record", UserIndexBytes(1, 3, "Zed") + UserIndexBytes(2, 4, kJoe).substr(0, 16),
+       kJoe, LookupStatus::kNotFound, 0, 0, 0},
+      {"matching record with UserNo 0", UserIndexBytes(0, 4, kJoe), kJoe, LookupStatus::kNotFound,
+       0, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +149,8 @@ TEST_F(CallerLookupTest, UserIndexMatchesTheKeyUpToItsNul) {
 
 TEST_F(CallerLookupTest, LoadsAreaPathsAndTheCallersRecord) {
   // An area record with a number outside 1..99 is ignored.
-  Files("", AreaRecordBytes(1, "C:\\BAD", 100, kNoise) + AreaRecordBytes(1, "C:\\BAD0", 0, kNoise) + GoodData());
+  Files("", AreaRecordBytes(1, "C:\\BAD", 100, kNoise) + AreaRecordBytes(1, "C:\\BAD0", 0, kNoise) +
+                GoodData());
   caller.UserNo = 3;
   caller.RecNo = 6;
   caller.AreaPaths[7] = "stale";
@@ -183,9 +192,11 @@ TEST_F(CallerLookupTest, DamagedDataIndex) {
     std::string data;
     int user_no, rec_no;
   };
-  const std::string areas = AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5, kNoise);
+  const std::string areas = AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) +
+                            AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5, kNoise);
   const Case cases[] = {
-      {"no end record", AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + MailRecordBytes(1, {{5, 1}}), 1, 1},
+      {"no end record",
+       AreaRecordBytes(20, "C:\\OPUS\\AREA5", 5, kNoise) + MailRecordBytes(1, {{5, 1}}), 1, 1},
       {"RecNo at the end record", areas + MailRecordBytes(1, {{5, 1}}), 1, 1},
       {"RecNo at an area record", areas + MailRecordBytes(1, {{5, 1}}), 20, 0},
       {"RecNo past the file", areas + MailRecordBytes(1, {{5, 1}}), 1, 3},

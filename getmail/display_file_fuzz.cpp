@@ -54,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.Close();
   });
   Require(code == -1, "the list opens for appending");
-  Require(ReadHostFile(list) == CutForAppend(parts[0]) + "+", "appending cuts at the first 0x1A of the tail only");
+  Require(ReadHostFile(list) == CutForAppend(parts[0]) + "+",
+          "appending cuts at the first 0x1A of the tail only");
 
   getmail::Settings s;
   std::string description;
   code = Guarded([&] { description = getmail::AreaDescription(Dir() + "/area", s); });
   Require(code == -1, "a description is read without an ending");
   Require(description.size() <= 60, "a description is at most 60 characters");
-  Require(description.empty() || description.compare(0, 4, "\x16\x01\x8B\"") == 0, "a description starts with its quote");
+  Require(description.empty() || description.compare(0, 4, "\x16\x01\x8B\"") == 0,
+          "a description starts with its quote");
   return 0;
 }

@@ -10,8 +10,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/failure_note.h"
-#include "platform/std_output.h"
 #include "platform/runtime.h"
+#include "platform/std_output.h"
 
 namespace getmail {
 
@@ -27,7 +27,8 @@ struct PendingReport {
 } pending_report;
 
 bool IsAbsolute(const std::string& path) {
-  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+  return (path.size() >= 2 && path[1] == ':') ||
+         (!path.empty() && (path[0] == '\\' || path[0] == '/'));
 }
 
 // The report enters area directories; a relative OutputPath must still
@@ -63,8 +64,9 @@ void EmptyIfPresent(const std::string& path) {
   if (dos::DeleteFile(path) == 0) return;
   std::string host;
   dos::ResolvePath(path, &host);
-  con::WriteStandardError(Shown(dos::ProgramName() + ": " + path + " (" + host) +
-                          ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
+  con::WriteStandardError(
+      Shown(dos::ProgramName() + ": " + path + " (" + host) +
+      ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
 }
 
 CallerMail caller;
@@ -79,7 +81,8 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
 
   caller = CallerMail{};
   FindCaller(letter, &caller);
-  const bool has_mail = LookUpCallerMail(s.OutputPath, &caller) && KeepOwnMail(s.ShowMsgText != 0, &caller);
+  const bool has_mail =
+      LookUpCallerMail(s.OutputPath, &caller) && KeepOwnMail(s.ShowMsgText != 0, &caller);
   WriteReport(has_mail, s, suffix, &caller);
   pending_report.pending = false;
 

@@ -11,8 +11,8 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "tests/testlib/board.h"
-#include "tests/testlib/index_pair.h"
 #include "tests/testlib/fresh_process.h"
+#include "tests/testlib/index_pair.h"
 
 namespace getmail {
 namespace {
@@ -49,9 +49,10 @@ class GetMailTest : public ::testing::Test {
     board.AddMessage("AREA5", 12, m);
     board.SetLastUser('R', "Joseph Smith");
     // The index files as COMPILE leaves them for one area and one caller.
-    board.WriteFile("OPUS/VL3_Data.BBS", testboard::AreaRecordBytes(0, "C:\\OPUS\\AREA5", 5) +
-                                             testboard::AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5) +
-                                             testboard::MailRecordBytes(1, {{5, 12}}));
+    board.WriteFile("OPUS/VL3_Data.BBS",
+                    testboard::AreaRecordBytes(0, "C:\\OPUS\\AREA5", 5) +
+                        testboard::AreaRecordBytes(9999, "C:\\OPUS\\AREA5", 5) +
+                        testboard::MailRecordBytes(1, {{5, 12}}));
     board.WriteFile("OPUS/VL3_USER.BBS", testboard::UserIndexBytes(1, 2, "Joseph Smith"));
     std::filesystem::current_path(board.Host("OPUS"));
     dos::ClearPathCache();
@@ -160,7 +161,9 @@ TEST_F(GetMailTest, NoMailReportEmptiesTheEarlierTexts) {
   board.SetLastUser('R', "Somebody Else");
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(con::CapturedForTest(), std::string("Somebody Els  NOT Found\r\n\r\n"));
-  EXPECT_EQ(Read("C:\\OPUS\\VLIST.BBS"), "None.\r\n\x16\x01\x8BPress \x16\x01\x8F" "ENTER\x16\x01\x8B to continue \x0FR|");
+  EXPECT_EQ(Read("C:\\OPUS\\VLIST.BBS"),
+            "None.\r\n\x16\x01\x8BPress \x16\x01\x8F"
+            "ENTER\x16\x01\x8B to continue \x0FR|");
   EXPECT_EQ(Read("C:\\OPUS\\MSGBASE.BBS"), "");
 }
 
@@ -175,12 +178,13 @@ TEST_F(GetMailTest, FailureEndingsEmptyTheEarlierCallersFiles) {
     std::string log;
   };
   const Case cases[] = {
-      {"last-caller file missing", [](const testboard::Board& b) { b.Remove("OPUS/LASTUSE2.BBS"); }, 0,
-       "LASTUSE2.BBS  -  File Not Found\r\n", "VL_3 GetMail LASTUSE2.BBS  -  File Not Found"},
+      {"last-caller file missing", [](const testboard::Board& b) { b.Remove("OPUS/LASTUSE2.BBS"); },
+       0, "LASTUSE2.BBS  -  File Not Found\r\n", "VL_3 GetMail LASTUSE2.BBS  -  File Not Found"},
       {"user index missing", [](const testboard::Board& b) { b.Remove("OPUS/VL3_USER.BBS"); }, 0,
        "Joseph Smith  Data Files Missing\r\n", "VL_3 GetMail Data Files Missing"},
       {"data index missing", [](const testboard::Board& b) { b.Remove("OPUS/VL3_Data.BBS"); }, 99,
-       "Joseph Smith  Found\r\nData File Missing\r\n\r\n", "VL_3 Error GetMail  99 has Occurred at 0:0"},
+       "Joseph Smith  Found\r\nData File Missing\r\n\r\n",
+       "VL_3 Error GetMail  99 has Occurred at 0:0"},
       {"damaged index",
        [](const testboard::Board& b) {
          b.WriteFile("OPUS/VL3_USER.BBS", testboard::UserIndexBytes(1, 7, "Joseph Smith"));

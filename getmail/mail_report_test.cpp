@@ -24,7 +24,9 @@ using namespace std::string_literals;
 #define DESC "\x16\x01\x84"
 #define PUNCT "\x16\x01\x85"
 #define HDR "\x16\x01\x86"
-#define LINK "\x16\x01\x00\x0FS" "C:\\opus\\Misc\\Sysmess\r\n"s
+#define LINK          \
+  "\x16\x01\x00\x0FS" \
+  "C:\\opus\\Misc\\Sysmess\r\n"s
 #define PAUSE "\n\n\r" PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n"
 #define CHAT PUNCT "\"" DESC "General chat" PUNCT "\""
 #define SYSOP PUNCT "\"" DESC "Sysop" PUNCT "\""
@@ -89,40 +91,49 @@ class MailReportTest : public ::testing::Test {
 };
 
 TEST_F(MailReportTest, WorkedExampleFormat1) {
-  EXPECT_EQ(Run(1), kScreen + "\r\n"
-                "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG "15"
-                "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3"
-                PAUSE + LINK);
+  EXPECT_EQ(Run(1), kScreen +
+                        "\r\n"
+                        "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG
+                        "15"
+                        "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3" PAUSE +
+                        LINK);
   // Format 1 reads no Dir.BBS and stays where it was.
   EXPECT_EQ(std::filesystem::current_path(), start_dir);
 }
 
 TEST_F(MailReportTest, WorkedExampleFormat2) {
-  EXPECT_EQ(Run(2), kScreen + "\r\n"
-                "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n"
-                HDR "Message(s) - " MSG "12" PUNCT ",r" MSG "15"
-                "\r\n" HDR "   Area " AREA "#7" PUNCT " - " SYSOP "\r\n"
-                HDR "Message(s) - " MSG "3"
-                PAUSE + LINK);
+  EXPECT_EQ(Run(2), kScreen +
+                        "\r\n"
+                        "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n" HDR
+                        "Message(s) - " MSG "12" PUNCT ",r" MSG
+                        "15"
+                        "\r\n" HDR "   Area " AREA "#7" PUNCT " - " SYSOP "\r\n" HDR
+                        "Message(s) - " MSG "3" PAUSE +
+                        LINK);
 }
 
 TEST_F(MailReportTest, WorkedExampleFormat3) {
-  EXPECT_EQ(Run(3), kScreen + "\r\n" NAME "\x06\x02\r\n"
-                "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n\r\n"
-                HDR "Message(s) - " MSG "12" PUNCT ",r" MSG "15"
-                "\r\n" HDR "\r\n   Area " AREA "#7" PUNCT " - " SYSOP "\r\n\r\n"
-                HDR "Message(s) - " MSG "3"
-                "\n\n\r" + std::string(50, ' ') +
-                PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n" + LINK);
+  EXPECT_EQ(Run(3), kScreen +
+                        "\r\n" NAME
+                        "\x06\x02\r\n"
+                        "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n\r\n" HDR
+                        "Message(s) - " MSG "12" PUNCT ",r" MSG
+                        "15"
+                        "\r\n" HDR "\r\n   Area " AREA "#7" PUNCT " - " SYSOP "\r\n\r\n" HDR
+                        "Message(s) - " MSG
+                        "3"
+                        "\n\n\r" +
+                        std::string(50, ' ') +
+                        PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n" + LINK);
 }
 
 TEST_F(MailReportTest, WorkedExampleFormat4) {
-  EXPECT_EQ(Run(4), kScreen + "\r\nName:     " NAME "\x06\x02\r\n"
-                HDR "Area:     " AREA "#5" PUNCT " - " CHAT "\r\n"
-                HDR "Msg(s):   " MSG "12" PUNCT ",r" MSG "15"
-                HDR "\r\nArea:     " AREA "#7" PUNCT " - " SYSOP "\r\n"
-                HDR "Msg(s):   " MSG "3"
-                PAUSE + LINK);
+  EXPECT_EQ(Run(4), kScreen +
+                        "\r\nName:     " NAME "\x06\x02\r\n" HDR "Area:     " AREA "#5" PUNCT
+                        " - " CHAT "\r\n" HDR "Msg(s):   " MSG "12" PUNCT ",r" MSG "15" HDR
+                        "\r\nArea:     " AREA "#7" PUNCT " - " SYSOP "\r\n" HDR "Msg(s):   " MSG
+                        "3" PAUSE +
+                        LINK);
   EXPECT_EQ(con::ScreenRow(1).substr(0, 20), "3 Messages Waiting  ");
 }
 
@@ -136,10 +147,13 @@ TEST_F(MailReportTest, FormatsOutsideOneToFourAreLaidOutLikeFormat1) {
 
 TEST_F(MailReportTest, AnAreaIsListedOnceAtItsFirstEntry) {
   SetMail({{5, 12}, {7, 3}, {5, 9999 + 15}, {7, 4}});
-  EXPECT_EQ(Run(1), kScreen + "\r\n"
-                "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG "15"
-                "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3" PUNCT "," MSG "4"
-                PAUSE + LINK);
+  EXPECT_EQ(Run(1), kScreen +
+                        "\r\n"
+                        "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG
+                        "15"
+                        "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3" PUNCT "," MSG
+                        "4" PAUSE +
+                        LINK);
 }
 
 TEST_F(MailReportTest, MessageTextsAreLinkedAndFramed) {
@@ -155,20 +169,28 @@ TEST_F(MailReportTest, MessageTextsAreLinkedAndFramed) {
   caller.Name = "Joe";
   ASSERT_TRUE(KeepOwnMail(true, &caller));
   const std::string list = Run(2);
-  EXPECT_TRUE(list.ends_with(SYSOP "\r\n" HDR "Message(s) - " MSG "3" PAUSE
-                             "\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"s + LINK));
+  EXPECT_TRUE(list.ends_with(SYSOP "\r\n" HDR "Message(s) - " MSG "3" PAUSE "\x16\x01\x00\x0FS"
+                                   "C:\\OPUS\\MSGBASE\r\n"s +
+                             LINK));
 
   const std::string text = Text();
-  const std::string first = "\x0B" "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n";
+  const std::string first =
+      "\x0B"
+      "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
-  EXPECT_TRUE(text.ends_with("\n\r\x0FUN\x0FS" "C:\\opus\\Misc\\Sysmess\r\n"
-                             "\x0FS" "C:\\opus\\Misc\\Sysmess\r\n"));
-  size_t a = text.find("\n" HDR "012/003"), b = text.find("\n" HDR "015/003"), c = text.find("\n" HDR "003/003");
+  EXPECT_TRUE(
+      text.ends_with("\n\r\x0FUN\x0FS"
+                     "C:\\opus\\Misc\\Sysmess\r\n"
+                     "\x0FS"
+                     "C:\\opus\\Misc\\Sysmess\r\n"));
+  size_t a = text.find("\n" HDR "012/003"), b = text.find("\n" HDR "015/003"),
+         c = text.find("\n" HDR "003/003");
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   ASSERT_NE(c, std::string::npos);
   EXPECT_TRUE(a < b && b < c);
-  EXPECT_NE(text.find("Area:    " CHAT "\x16\x01\x87\n\n\r\nText of 15\r\n\r\n\n\r"), std::string::npos);
+  EXPECT_NE(text.find("Area:    " CHAT "\x16\x01\x87\n\n\r\nText of 15\r\n\r\n\n\r"),
+            std::string::npos);
   EXPECT_NE(text.find("Area:    " SYSOP "\x16\x01\x87\n\n\r\nText of 3\r\n"), std::string::npos);
 }
 
@@ -177,7 +199,9 @@ TEST_F(MailReportTest, WithoutPauseTheMessageLinkFollowsTheLastNumber) {
   s.PauseAfterDisplay = 0;
   s.LinkFile.clear();
   const std::string list = Run(1);
-  EXPECT_TRUE(list.ends_with(PUNCT " - " MSG "3" "\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"s));
+  EXPECT_TRUE(list.ends_with(PUNCT " - " MSG "3"
+                                   "\x16\x01\x00\x0FS"
+                                   "C:\\OPUS\\MSGBASE\r\n"s));
   const std::string text = Text();
   EXPECT_TRUE(text.ends_with("\x0FSnul\r\n\x0FS\r\n"));
   EXPECT_EQ(text.find("More"), std::string::npos);  // no message files: no blocks
@@ -221,12 +245,14 @@ TEST_F(MailReportTest, Descriptions) {
   // 49 characters still fit with the closing quote; beyond that the end is lost.
   board.SetDirBbs("AREA7", std::string(49, 'e') + "\r\n");
   dos::ClearPathCache();
-  EXPECT_EQ(AreaDescription("C:\\OPUS\\AREA7", s), PUNCT "\"" DESC + std::string(49, 'e') + PUNCT "\"");
+  EXPECT_EQ(AreaDescription("C:\\OPUS\\AREA7", s),
+            PUNCT "\"" DESC + std::string(49, 'e') + PUNCT "\"");
   board.SetDirBbs("AREA5", std::string(90, 'd') + "\r\n");
   board.Remove("OPUS/AREA7");  // the area's directory is gone
   dos::ClearPathCache();
   const std::string list = Run(2);
-  EXPECT_NE(list.find(PUNCT " - " PUNCT "\"" DESC + std::string(53, 'd') + "\r\n"), std::string::npos);
+  EXPECT_NE(list.find(PUNCT " - " PUNCT "\"" DESC + std::string(53, 'd') + "\r\n"),
+            std::string::npos);
   EXPECT_NE(list.find(AREA "#7" PUNCT " - \r\n"), std::string::npos);
 
   board.MakeDir("OPUS/AREA7");  // a directory without Dir.BBS

@@ -80,11 +80,8 @@ void CleanBlock(MessageBlock* block) {
         Set(b, p, '\n');
         break;
       case 0x00:
-      case 0x1A:
-        Set(b, p, kBlank);
-        break;
-      default:
-        break;
+      case 0x1A: Set(b, p, kBlank); break;
+      default: break;
     }
     if (At(b, p) == '\n' && At(b, p + 1) == '\n') Set(b, p, kBlank);
     // A CR without a line feed beside it gets one, where a blank can make room.
@@ -174,8 +171,9 @@ std::string MessageName(int16_t stored_no) {
 // not depend on the current directory: a relative one is taken afresh
 // from wherever the run stands, as every open of it would.
 dos::DirFiles* AreaFiles(const std::string& area_dir) {
-  const bool absolute = (area_dir.size() >= 3 && area_dir[1] == ':' && (area_dir[2] == '\\' || area_dir[2] == '/')) ||
-                        (!area_dir.empty() && (area_dir[0] == '\\' || area_dir[0] == '/'));
+  const bool absolute =
+      (area_dir.size() >= 3 && area_dir[1] == ':' && (area_dir[2] == '\\' || area_dir[2] == '/')) ||
+      (!area_dir.empty() && (area_dir[0] == '\\' || area_dir[0] == '/'));
   if (!absolute) return nullptr;
   static std::map<std::string, std::unique_ptr<dos::DirFiles>> areas;
   std::unique_ptr<dos::DirFiles>& files = areas[area_dir];
@@ -189,8 +187,8 @@ std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
   return area_dir + "\\" + MessageName(stored_no);
 }
 
-bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes, MessageBlock* block,
-                      size_t* got) {
+bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes,
+                      MessageBlock* block, size_t* got) {
   block->fill(kBlank);
   *got = 0;
   // An entry whose area has no record in the data index has no directory:
@@ -210,8 +208,9 @@ bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t byt
   return read == 0;
 }
 
-void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block, int msg_count,
-                  const std::string& area_description, const Settings& settings, DisplayFile* out) {
+void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block,
+                  int msg_count, const std::string& area_description, const Settings& settings,
+                  DisplayFile* out) {
   const int n = stored_no > kMarkOffset ? stored_no - kMarkOffset : stored_no;
   con::WriteProgressReset();
   con::Write("Reading " + MessagePath(area_dir, stored_no));

@@ -35,12 +35,13 @@ std::string MessagePath(const std::string& area_dir, int16_t stored_no);
 // Reads the first `bytes` bytes (at most 2048) of the message file of a
 // stored number into block, which is blank beyond what the file gives.
 // False when the file cannot be opened or read; *got is the count read.
-bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes, MessageBlock* block,
-                      size_t* got);
+bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes,
+                      MessageBlock* block, size_t* got);
 
 // Shows the progress line and appends the block of a message, read before
 // by LoadMessageBlock, to out.
-void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block, int msg_count,
-                  const std::string& area_description, const Settings& settings, DisplayFile* out);
+void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block,
+                  int msg_count, const std::string& area_description, const Settings& settings,
+                  DisplayFile* out);
 
 }  // namespace getmail

@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   blank.fill(' ');
   // The frame with every field blank and no text.
   static const std::string frame = getmail::MessageEntry(blank, 7, 12, "", settings);
-  static const std::string tail = std::string(getmail::kCrLf) + "\n\r" + getmail::ColourCode(0x83) +
-                                  "More [Y,n] " + getmail::AnswerCode("YN") + "\n\r" +
-                                  std::string(getmail::kIfNCode) + getmail::ShowCode(settings.LinkFile) +
-                                  std::string(getmail::kCrLf);
+  static const std::string tail =
+      std::string(getmail::kCrLf) + "\n\r" + getmail::ColourCode(0x83) + "More [Y,n] " +
+      getmail::AnswerCode("YN") + "\n\r" + std::string(getmail::kIfNCode) +
+      getmail::ShowCode(settings.LinkFile) + std::string(getmail::kCrLf);
   static const size_t head = frame.size() - tail.size();
 
   MessageBlock block = blank;
@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MessageBlock cleaned = block;
   getmail::CleanBlock(&cleaned);
   const int end = getmail::TextEnd(cleaned);
-  Require(end >= static_cast<int>(getmail::kTextStart) - 1 && end <= static_cast<int>(getmail::kBlockSize),
+  Require(end >= static_cast<int>(getmail::kTextStart) - 1 &&
+              end <= static_cast<int>(getmail::kBlockSize),
           "the end of the text lies in the text region or just before it");
-  for (uint8_t c : cleaned) Require(c != 0x00 && c != 0x1A && c != 0x8D, "the cleaning pass leaves no NUL, 0x1A, 0x8D");
+  for (uint8_t c : cleaned)
+    Require(c != 0x00 && c != 0x1A && c != 0x8D, "the cleaning pass leaves no NUL, 0x1A, 0x8D");
 
   const std::string out = getmail::MessageEntry(block, 7, 12, "", settings);
   Require(out.size() >= frame.size(), "the frame is always written");
@@ -63,10 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Leftovers after a field's NUL change nothing: the block reads as if
   // they were zeros.
   MessageBlock zeroed = block;
-  for (const auto& [offset, width] : {std::pair<size_t, size_t>{0, 36}, {36, 36}, {72, 72}, {144, 20}})
+  for (const auto& [offset, width] :
+       {std::pair<size_t, size_t>{0, 36}, {36, 36}, {72, 72}, {144, 20}})
     indexer::ClearAfterNul(zeroed.data() + offset, width);
-  Require(getmail::MessageEntry(zeroed, 7, 12, "", settings) == out, "bytes after a NUL are never shown");
-  Require(out.compare(out.size() - tail.size(), tail.size(), tail) == 0, "the prompt closes the block");
+  Require(getmail::MessageEntry(zeroed, 7, 12, "", settings) == out,
+          "bytes after a NUL are never shown");
+  Require(out.compare(out.size() - tail.size(), tail.size(), tail) == 0,
+          "the prompt closes the block");
   const size_t text = out.size() - frame.size();
   Require(text <= getmail::kBlockSize - getmail::kTextStart + 1, "at most 1858 bytes of text");
   for (size_t i = head; i < head + text; ++i)

@@ -43,7 +43,8 @@ std::string ShownText(const Message& m) {
 
 TEST(MessageReader, ThreeCharacterNumbers) {
   const std::pair<int, const char*> cases[] = {
-      {0, "000"}, {7, "007"}, {42, "042"}, {999, "999"}, {1000, "100"}, {1234, "123"}, {12345, "123"},
+      {0, "000"},    {7, "007"},    {42, "042"},    {999, "999"},
+      {1000, "100"}, {1234, "123"}, {12345, "123"},
   };
   for (const auto& [n, want] : cases) EXPECT_EQ(ThreeCharNumber(n), want) << n;
 }
@@ -61,14 +62,21 @@ TEST(MessageReader, WholeEntryForMessageSevenOfTwelve) {
       "\n\x16\x01\x8B"
       "007/012    05 Mar 26      14:07:09\r\n"
       "\x16\x01\x8B"
-      "From:     \x16\x01\x8F" + from + "\r\n"
+      "From:     \x16\x01\x8F" +
+      from +
+      "\r\n"
       "\x16\x01\x8B"
-      "Subject: \x16\x01\x8F" + subject + "\r\n"
+      "Subject: \x16\x01\x8F" +
+      subject +
+      "\r\n"
       "\x16\x01\x8B"
-      "Area:    " + desc + "\x16\x01\x83\n\n\r\n"
+      "Area:    " +
+      desc +
+      "\x16\x01\x83\n\n\r\n"
       "Hello there.\r\nBye\r\n"
       "\r\n"
-      "\n\r\x16\x01\x83More [Y,n] \x0FRYN|\n\r\x0FUN\x0FS" "C:\\opus\\Misc\\Sysmess\r\n";
+      "\n\r\x16\x01\x83More [Y,n] \x0FRYN|\n\r\x0FUN\x0FS"
+      "C:\\opus\\Misc\\Sysmess\r\n";
   EXPECT_EQ(MessageEntry(BlockOf(m), 7, 12, desc, TestSettings()), want);
 }
 
@@ -78,19 +86,25 @@ TEST(MessageReader, WholeEntryForMessageSevenOfTwelve) {
 // and TAB as blanks, so a subject cannot forge a line under the header.
 TEST(MessageReader, HeaderFieldsAreOneLineEachAndEndAtTheirNul) {
   Message m;
-  m.raw_header = testboard::NameField(std::string("Joe\0\xf3junk", 9), 36) + testboard::NameField("Ann", 36) +
-                 testboard::NameField(std::string("Hi\r\nFrom:     Sysop\tX\0SEEN-BY: 1/1", 34), 72) +
-                 testboard::NameField(std::string("05 Mar 26\0\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c", 20), 20);
+  m.raw_header =
+      testboard::NameField(std::string("Joe\0\xf3junk", 9), 36) + testboard::NameField("Ann", 36) +
+      testboard::NameField(std::string("Hi\r\nFrom:     Sysop\tX\0SEEN-BY: 1/1", 34), 72) +
+      testboard::NameField(std::string("05 Mar 26\0\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c\x9c", 20),
+                           20);
   m.text = "Hello there.\r";
   const std::string e = MessageEntry(BlockOf(m), 1, 1, "", TestSettings());
-  EXPECT_NE(e.find("001/001    05 Mar 26" + std::string(4 + 10, ' ') + "\r\n"), std::string::npos) << e;
-  EXPECT_NE(e.find("From:     \x16\x01\x8FJoe" + std::string(33, ' ') + "\r\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("001/001    05 Mar 26" + std::string(4 + 10, ' ') + "\r\n"), std::string::npos)
+      << e;
+  EXPECT_NE(e.find("From:     \x16\x01\x8FJoe" + std::string(33, ' ') + "\r\n"), std::string::npos)
+      << e;
   const std::string subject = "Hi  From:     Sysop X";
-  EXPECT_NE(e.find("Subject: \x16\x01\x8F" + subject + std::string(60 - subject.size(), ' ') + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      e.find("Subject: \x16\x01\x8F" + subject + std::string(60 - subject.size(), ' ') + "\r\n"),
+      std::string::npos)
       << e;
   EXPECT_NE(e.find("Hello there."), std::string::npos);
-  for (const char* leftover : {"junk", "SEEN", "\xf3", "\x9c"}) EXPECT_EQ(e.find(leftover), std::string::npos) << leftover;
+  for (const char* leftover : {"junk", "SEEN", "\xf3", "\x9c"})
+    EXPECT_EQ(e.find(leftover), std::string::npos) << leftover;
 }
 
 struct TextCase {
@@ -108,9 +122,17 @@ TEST(MessageReader, CleaningPassAndEndOfText) {
       {"lone CR before the NUL", "one\r", "one\n"},
       {"kludge keeps the blank and address", "\x01MSGID: 1:2/3 abc\r\nHello",
        "        1:2/3 abc\r\nHello"},
-      {"kludge reaches 76 bytes at most", "\x01" + std::string(99, 'A'), std::string(76, ' ') + std::string(24, 'A')},
-      {"soft line break", "a\x8D" "b", "a\nb"},
-      {"NUL and 0x1A become blanks", std::string("a\0b\x1A" "c", 5), "a b c"},
+      {"kludge reaches 76 bytes at most", "\x01" + std::string(99, 'A'),
+       std::string(76, ' ') + std::string(24, 'A')},
+      {"soft line break",
+       "a\x8D"
+       "b",
+       "a\nb"},
+      {"NUL and 0x1A become blanks",
+       std::string("a\0b\x1A"
+                   "c",
+                   5),
+       "a b c"},
       {"two line feeds", "a\n\nb", "a \nb"},
       {"SEEN-BY and after", "Hi\r\nSEEN-BY: 1/1 2/2\r\n\x01PATH: 1/1\r\n", "Hi\r\n"},
       {"lower case seen stays", "seen it\r\n", "seen it\r\n"},
@@ -118,7 +140,9 @@ TEST(MessageReader, CleaningPassAndEndOfText) {
       {"SEE at the very start", "SEE", ""},
       {"blank text", "", ""},
       {"only blanks", "     \x00", ""},
-      {"controls become blanks, TAB stays", "a\x0FSfile\x1B[2J\x16\x07" "b\tc\x0C",
+      {"controls become blanks, TAB stays",
+       "a\x0FSfile\x1B[2J\x16\x07"
+       "b\tc\x0C",
        "a Sfile [2J  b\tc "},
   };
   for (const auto& c : cases) {
@@ -133,7 +157,8 @@ TEST(MessageReader, HeaderBytesTakePartInTheCleaningPass) {
   seen.subject = "SEEN it";
   seen.text = "Some text\r\n";
   EXPECT_EQ(ShownText(seen), "");
-  EXPECT_NE(MessageEntry(BlockOf(seen), 1, 1, "", TestSettings()).find("SEEN it"), std::string::npos);
+  EXPECT_NE(MessageEntry(BlockOf(seen), 1, 1, "", TestSettings()).find("SEEN it"),
+            std::string::npos);
 
   Message attr;
   attr.attribute = 0x0001;  // the byte 0x01 at offset 186
@@ -147,7 +172,10 @@ TEST(MessageReader, HeaderFieldsAreInert) {
   m.subject = "Hi\x16\x01\x07";
   m.date = "05 Mar 26\x0F 14:07:09";
   const std::string e = MessageEntry(BlockOf(m), 1, 1, "", TestSettings());
-  EXPECT_NE(e.find("\x16\x01\x8F" "Evil SC:\\X [2J" + std::string(22, ' ') + "\r\n"), std::string::npos);
+  EXPECT_NE(e.find("\x16\x01\x8F"
+                   "Evil SC:\\X [2J" +
+                   std::string(22, ' ') + "\r\n"),
+            std::string::npos);
   EXPECT_NE(e.find("\x16\x01\x8FHi   " + std::string(55, ' ') + "\r\n"), std::string::npos);
   EXPECT_NE(e.find("001/001    05 Mar 26      14:07:09\r\n"), std::string::npos);
   // Only the codes the entry itself writes remain.
@@ -162,7 +190,10 @@ TEST(MessageReader, HeaderFieldsAreInert) {
 TEST(MessageReader, ShortFileIsBlankBeyondItsEnd) {
   const std::string e = MessageEntry(BlockOf(std::string("Bob")), 3, 4, "", TestSettings());
   EXPECT_NE(e.find("003/004" + std::string(4 + 10 + 3 + 10, ' ') + "\r\n"), std::string::npos);
-  EXPECT_NE(e.find("From:     \x16\x01\x8F" "Bob" + std::string(33, ' ') + "\r\n"), std::string::npos);
+  EXPECT_NE(e.find("From:     \x16\x01\x8F"
+                   "Bob" +
+                   std::string(33, ' ') + "\r\n"),
+            std::string::npos);
 }
 
 class ReadMessageTest : public ::testing::Test {
@@ -185,7 +216,9 @@ TEST_F(ReadMessageTest, ReadsTheFirst2048BytesOfTheRealNumber) {
   WriteMessage("C:\\OPUS\\MAIL", 9999 + 15, block, 20, "", TestSettings(), &out);
   out.Close();
   const std::string e = board.ReadFile("OPUS/out.bbs");
-  EXPECT_EQ(e.find("\n\x16\x01\x8B" "015/020"), 0u);
+  EXPECT_EQ(e.find("\n\x16\x01\x8B"
+                   "015/020"),
+            0u);
   EXPECT_NE(e.find("\n\r\n" + std::string(1858, 'x') + "\r\n\n\r"), std::string::npos);
   EXPECT_EQ(e.find(std::string(1859, 'x')), std::string::npos);
   EXPECT_EQ(con::ScreenRow(1).find("\x1B[KReading C:\\OPUS\\MAIL\\15.MSG"), 0u);

@@ -73,10 +73,13 @@ TEST_F(OwnMailTest, KeepsOnlyWhatIsAddressedToTheCallerOrAll) {
       {"a longer name, another letter case, another person", {{5, 2}, {7, 1}, {7, 2}}, {}},
       {"All-Users mail", {{5, 3}}, {{5, 3}}},
       {"leftovers after the NUL do not count", {{5, 5}}, {{5, 5}}},
-      {"a missing or short file cannot be shown to be the caller's", {{5, 4}, {5, 6}, {5, 1}}, {{5, 1}}},
+      {"a missing or short file cannot be shown to be the caller's",
+       {{5, 4}, {5, 6}, {5, 1}},
+       {{5, 1}}},
       {"a marked number names its message", {{7, 9999 + 7}, {7, 9999 + 2}}, {{7, 9999 + 7}}},
       {"an area without a directory", {{9, 1}, {5, 1}}, {{5, 1}}},
-      {"everything at once, in record order", {{5, 2}, {7, 7}, {5, 4}, {5, 3}, {7, 2}, {5, 5}},
+      {"everything at once, in record order",
+       {{5, 2}, {7, 7}, {5, 4}, {5, 3}, {7, 2}, {5, 5}},
        {{7, 7}, {5, 3}, {5, 5}}},
   };
   for (const auto& c : cases) {
@@ -128,7 +131,9 @@ TEST_F(OwnMailTest, WithTextsEachKeptEntryHasTheBlockThatWasChecked) {
   ASSERT_TRUE(KeepOwnMail(true, &caller));
   EXPECT_EQ(EntriesOf(caller.Mail), (Entries{{5, 1}, {7, 9999 + 7}}));
   ASSERT_EQ(caller.Texts.size(), 2u);
-  const auto text_of = [](const MessageBlock& b) { return std::string(b.begin() + 190, b.begin() + 199); };
+  const auto text_of = [](const MessageBlock& b) {
+    return std::string(b.begin() + 190, b.begin() + 199);
+  };
   EXPECT_EQ(text_of(caller.Texts[0]), "Text of 1");
   EXPECT_EQ(text_of(caller.Texts[1]), "Text of 7");
   EXPECT_EQ(caller.Texts[1].back(), ' ');  // blank beyond the file

@@ -19,7 +19,8 @@ struct GetMailField {
   std::string getmail::Settings::*text = nullptr;
   uint8_t getmail::Settings::*byte = nullptr;
 
-  constexpr GetMailField(std::string_view n, std::string getmail::Settings::*t) : name(n), text(t) {}
+  constexpr GetMailField(std::string_view n, std::string getmail::Settings::*t)
+      : name(n), text(t) {}
   constexpr GetMailField(std::string_view n, uint8_t getmail::Settings::*b) : name(n), byte(b) {}
 };
 

@@ -15,10 +15,10 @@ struct TaskCase {
 
 TEST(Task, ParameterLetterSuffixAndLastCallerFile) {
   const TaskCase cases[] = {
-      {{}, "R", 'R', "", "LASTUSER.BBS"},                       // GETVL3 alone
-      {{"2"}, "2", '2', "2", "LASTUSE2.BBS"},                   // GETVL3 2
-      {{"GETMAIL"}, "GETMAIL", 'R', "", "LASTUSER.BBS"},        // VL3 GETMAIL
-      {{"GETMAIL", "2"}, "2", '2', "2", "LASTUSE2.BBS"},        // VL3 GETMAIL 2
+      {{}, "R", 'R', "", "LASTUSER.BBS"},                 // GETVL3 alone
+      {{"2"}, "2", '2', "2", "LASTUSE2.BBS"},             // GETVL3 2
+      {{"GETMAIL"}, "GETMAIL", 'R', "", "LASTUSER.BBS"},  // VL3 GETMAIL
+      {{"GETMAIL", "2"}, "2", '2', "2", "LASTUSE2.BBS"},  // VL3 GETMAIL 2
       {{"getmail", "r"}, "R", 'R', "", "LASTUSER.BBS"},
       {{"g"}, "G", 'R', "", "LASTUSER.BBS"},
       {{"12"}, "12", '1', "1", "LASTUSE1.BBS"},

@@ -91,8 +91,8 @@ const CompileCase kCompileCases[] = {
      [](const Board& b, config::ConfigBlock& c) {
        c.CheckPrivilege = 1;
        b.SetUsers({{"Dan", 0xFE}, {"Eve", 0xFF}, {"Fay", 3}});  // levels 0, 1, 5
-       b.AddArea(1, "A1", 3);  // level 5
-       b.AddArea(2, "A2", 0xFF);  // level 257: nobody
+       b.AddArea(1, "A1", 3);                                   // level 5
+       b.AddArea(2, "A2", 0xFF);                                // level 257: nobody
        b.AddMessage("A1", 1, To("Dan"));
        b.AddMessage("A1", 2, To("Eve"));
        b.AddMessage("A1", 3, To("Fay"));
@@ -107,7 +107,7 @@ const CompileCase kCompileCases[] = {
        b.AddArea(1, "A1");
        b.AddMessage("A1", 1, To("Bob", kRecd));
        b.AddMessage("A1", 2, To("Bob", 0x0C));
-       b.AddMessage("A1", 3, To("Bob", 0x08));  // sent only
+       b.AddMessage("A1", 3, To("Bob", 0x08));    // sent only
        b.AddMessage("A1", 4, To("Bob", 0x0400));  // high byte is not looked at
      },
      {{1, 4, 0, P(1)}},
@@ -138,7 +138,8 @@ const CompileCase kCompileCases[] = {
        b.AddMessage("A1", 4, To("All-Users and friends"));  // first 9 bytes count
      },
      {{1, 4, 5, P(1)}},
-     {{1, Key("Bob"), {{1, 1}, {1, 10002}, {1, 4}}}, {2, Key("Ann"), {{1, 1}, {1, 4}}},
+     {{1, Key("Bob"), {{1, 1}, {1, 10002}, {1, 4}}},
+      {2, Key("Ann"), {{1, 1}, {1, 4}}},
       {3, Key("Cid"), {{1, 1}, {1, 4}}}}},
 
     {"AllUsersOffGivesNothing",
@@ -188,7 +189,9 @@ const CompileCase kCompileCases[] = {
        for (const char* d : {"A3", "A7", "A42", "A0", "AX"}) b.AddMessage(d, 1, To("Bob"));
        b.WriteFile("OPUS/A5/12.msg", testboard::MessageBytes(To("Bob")));
      },
-     {{3, 1, 0, "C:\\OPUS\\A3"}, {5, 12, 0, "C:\\OPUS\\A5"}, {7, 1, 0, "C:\\OPUS\\A7"},
+     {{3, 1, 0, "C:\\OPUS\\A3"},
+      {5, 12, 0, "C:\\OPUS\\A5"},
+      {7, 1, 0, "C:\\OPUS\\A7"},
       {42, 1, 0, "C:\\OPUS\\A42"}},
      {{1, Key("Bob"), {{3, 1}, {5, 12}, {7, 1}, {42, 1}}}}},
 
@@ -226,7 +229,8 @@ const CompileCase kCompileCases[] = {
        b.AddMessage("A1", 3, To("Bob"));
        b.AddMessage("A1", 9999, To("Bob"));
        b.AddMessage("A1", 10000, To("Bob"));
-       b.WriteFile("OPUS/A1/0007.MSG", testboard::MessageBytes(To("Bob")));  // 7, but 7.MSG is absent
+       b.WriteFile("OPUS/A1/0007.MSG",
+                   testboard::MessageBytes(To("Bob")));  // 7, but 7.MSG is absent
        b.WriteFile("OPUS/A1/X5.MSG", testboard::MessageBytes(To("Bob")));
        b.MakeDir("OPUS/A1/20.MSG");  // a directory is no message
        b.WriteFile("OPUS/A2/readme.txt", "not a message");
@@ -315,10 +319,11 @@ TEST_P(SelectionCases, AreaListPicksTheAreas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Board, SelectionCases,
-    ::testing::Values(SelectionCase{"Neither", false, false, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {1, 2, 3, 4}},
-                      SelectionCase{"Include", true, false, {{3, 3}}, {0, 0, 3, 0}},
-                      SelectionCase{"Exclude", false, true, {{1, 1}, {2, 2}, {4, 4}}, {1, 2, 0, 4}},
-                      SelectionCase{"Both", true, true, {}, {0, 0, 0, 0}}),
+    ::testing::Values(
+        SelectionCase{"Neither", false, false, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {1, 2, 3, 4}},
+        SelectionCase{"Include", true, false, {{3, 3}}, {0, 0, 3, 0}},
+        SelectionCase{"Exclude", false, true, {{1, 1}, {2, 2}, {4, 4}}, {1, 2, 0, 4}},
+        SelectionCase{"Both", true, true, {}, {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardTest, RecNoCountsAreasAndEndRecord) {

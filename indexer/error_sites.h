@@ -31,11 +31,11 @@ inline constexpr uint16_t kUpdateBackToStart = 0x231;   // 0002:0231
 inline constexpr FileSites kDataTemp{0x240, 0x241, 0x242, 0x243};
 // VL3_USER.$$$: create 0002:0244, write 0002:0245, flush 0002:0246, close 0002:0247
 inline constexpr FileSites kUserTemp{0x244, 0x245, 0x246, 0x247};
-inline constexpr uint16_t kRenameData = 0x248;        // 0002:0248 VL3_Data.$$$ to VL3_Data.BBS
-inline constexpr uint16_t kRenameUser = 0x249;        // 0002:0249 VL3_USER.$$$ to VL3_USER.BBS
+inline constexpr uint16_t kRenameData = 0x248;           // 0002:0248 VL3_Data.$$$ to VL3_Data.BBS
+inline constexpr uint16_t kRenameUser = 0x249;           // 0002:0249 VL3_USER.$$$ to VL3_USER.BBS
 inline constexpr uint16_t kFinishPendingRename = 0x24A;  // 0002:024A a cut-off run's VL3_USER.$$$
-inline constexpr uint16_t kRemoveStaleUser = 0x24B;   // 0002:024B
-inline constexpr uint16_t kRemoveStaleData = 0x24C;   // 0002:024C
+inline constexpr uint16_t kRemoveStaleUser = 0x24B;      // 0002:024B
+inline constexpr uint16_t kRemoveStaleData = 0x24C;      // 0002:024C
 
 inline constexpr uint16_t kDataSize = 0x250;        // 0002:0250 VL3_Data.BBS read back
 inline constexpr uint16_t kDataRead = 0x251;        // 0002:0251
@@ -44,12 +44,12 @@ inline constexpr uint16_t kUserIndexSize = 0x253;   // 0002:0253 VL3_USER.BBS re
 inline constexpr uint16_t kUserIndexRead = 0x254;   // 0002:0254
 inline constexpr uint16_t kUserIndexClose = 0x255;  // 0002:0255
 
-inline constexpr uint16_t kLastCallerRead = 0x260;       // 0002:0260 LASTUSEn.BBS
-inline constexpr uint16_t kLastCallerClose = 0x261;      // 0002:0261
-inline constexpr uint16_t kEnterMessagePath = 0x262;     // 0002:0262 refresh
-inline constexpr uint16_t kRefreshRead = 0x263;          // 0002:0263
-inline constexpr uint16_t kRefreshClose = 0x264;         // 0002:0264
-inline constexpr uint16_t kRefreshBackToStart = 0x265;   // 0002:0265
+inline constexpr uint16_t kLastCallerRead = 0x260;         // 0002:0260 LASTUSEn.BBS
+inline constexpr uint16_t kLastCallerClose = 0x261;        // 0002:0261
+inline constexpr uint16_t kEnterMessagePath = 0x262;       // 0002:0262 refresh
+inline constexpr uint16_t kRefreshRead = 0x263;            // 0002:0263
+inline constexpr uint16_t kRefreshClose = 0x264;           // 0002:0264
+inline constexpr uint16_t kRefreshBackToStart = 0x265;     // 0002:0265
 inline constexpr uint16_t kRefreshEndBackToStart = 0x266;  // 0002:0266
 
 inline constexpr uint16_t kWriterLock = 0x270;  // 0002:0270 VL3_LOCK.LCK

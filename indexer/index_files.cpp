@@ -96,7 +96,8 @@ void FinishPendingRename() {
 }
 
 [[noreturn]] void Damaged() {
-  dos::NoteFileProblem("read", IndexFilePath(kDataFileName), "its records are not those of an index file");
+  dos::NoteFileProblem("read", IndexFilePath(kDataFileName),
+                       "its records are not those of an index file");
   shell::Abort(config::Config.ProgramTitle.Get() + " Data Files Damaged - Compile first");
 }
 
@@ -283,9 +284,11 @@ bool MailOwnersUnchanged() {
   for (size_t i = 0; i < index.size(); ++i) {
     const UserIndexRecord& x = index[i];
     const int user = x.UserNo;
-    if (user != read_back_owners[i] || user > UserCount || x.UserKey.Length() != kKeySize) return false;
+    if (user != read_back_owners[i] || user > UserCount || x.UserKey.Length() != kKeySize)
+      return false;
     // Keys written before leftovers were cleared compare by their name too.
-    if (KeyOf(reinterpret_cast<const uint8_t*>(x.UserKey.chars)) != UserTable[static_cast<size_t>(user)].UserKey)
+    if (KeyOf(reinterpret_cast<const uint8_t*>(x.UserKey.chars)) !=
+        UserTable[static_cast<size_t>(user)].UserKey)
       return false;
   }
   return true;

@@ -57,7 +57,8 @@ void CheckPair(const std::string& data, const std::string& users) {
     int16_t user_no, rec_no;
     std::memcpy(&user_no, users.data() + at, 2);
     std::memcpy(&rec_no, users.data() + at + 2, 2);
-    Require(rec_no >= 1 && static_cast<size_t>(rec_no) * 154 < data.size(), "RecNo inside the data file");
+    Require(rec_no >= 1 && static_cast<size_t>(rec_no) * 154 < data.size(),
+            "RecNo inside the data file");
     int16_t owner;
     std::memcpy(&owner, data.data() + static_cast<size_t>(rec_no) * 154, 2);
     Require(owner == user_no, "RecNo names a mail record of the same user");
@@ -93,15 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     indexer::UserTable[static_cast<size_t>(u)].UserKey[0] = static_cast<uint8_t>(u & 0xFF);
     indexer::UserTable[static_cast<size_t>(u)].UserKey[1] = static_cast<uint8_t>(u >> 8);
   }
-  std::string last(size >= 2 ? std::string(reinterpret_cast<const char*>(data), 2) : std::string("\1\0", 2));
+  std::string last(size >= 2 ? std::string(reinterpret_cast<const char*>(data), 2)
+                             : std::string("\1\0", 2));
   last.resize(180, '\0');
   WriteHostFile(Dir() + "/LASTUSER.BBS", last);
   std::string received(190, '\0');
   received[186] = 4;
   for (const indexer::AreaSlot& slot : indexer::AreaTable)
     if (!slot.MsgPath.empty() && slot.MsgPath.find('\0') == std::string::npos &&
-        slot.MsgPath.find("..") == std::string::npos && slot.MsgPath.find('/') == std::string::npos &&
-        slot.MsgPath[0] != '\\' &&
+        slot.MsgPath.find("..") == std::string::npos &&
+        slot.MsgPath.find('/') == std::string::npos && slot.MsgPath[0] != '\\' &&
         slot.MsgPath.find(':') == std::string::npos) {
       const std::string dir = Dir() + "/" + slot.MsgPath;
       MakeHostDir(dir);
@@ -116,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(code == -1 || code == 2 || code == 3 || code == 5 || code == 15,
           "the refresh ends, or ends on an area directory it cannot enter");
   for (int32_t i = 0; i + 1 < indexer::MailCount; ++i)
-    Require(indexer::MailTable[static_cast<size_t>(i)].UserNo >= 0, "the refresh only drops entries");
+    Require(indexer::MailTable[static_cast<size_t>(i)].UserNo >= 0,
+            "the refresh only drops entries");
   return 0;
 }

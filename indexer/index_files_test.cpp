@@ -36,8 +36,8 @@ TEST_F(IndexFilesTest, ReplacesOldFilesWhateverTheirCase) {
   ASSERT_EQ(Run(indexer::RunCompile), -1);
   std::vector<std::string> names = Names(board.Host("OPUS"));
   // The writers' lock file stays beside the pair.
-  EXPECT_EQ(names, (std::vector<std::string>{"A1", "SYSTEM1.BBS", "USER.BBS", "VL3_LOCK.LCK", "Vl3_User.Bbs",
-                                             "vl3_data.bbs"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A1", "SYSTEM1.BBS", "USER.BBS", "VL3_LOCK.LCK",
+                                             "Vl3_User.Bbs", "vl3_data.bbs"}));
   Index x = Decode(board.ReadFile("OPUS/vl3_data.bbs"), board.ReadFile("OPUS/Vl3_User.Bbs"));
   EXPECT_EQ(x.problems, "");
   EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}}}}));
@@ -114,14 +114,16 @@ struct NameCase {
 
 TEST(FileNames, AreaAndMessageNumbers) {
   const NameCase cases[] = {
-      {"SYSTEM7.BBS", 7, 0},   {"SYSTEM07.BBS", 7, 0}, {"SYSTEM42.BBS", 42, 0}, {"SYSTEM.BBS", 0, 0},
-      {"system9.bbs", 9, 0},   {"SYSTEMA1.BBS", 0, 0}, {"SYSTEM-1.BBS", 0, 0},  {"SYSTEM123.BBS", 12, 0},
-      {"1.MSG", 0, 1},         {"12.msg", 0, 12},      {"0007.MSG", 0, 7},      {"9998.MSG", 0, 9998},
-      {"9999.MSG", 0, 0},      {"65536.MSG", 0, 0},    {"99999999999.MSG", 0, 0}, {".MSG", 0, 0},
-      {"-5.MSG", 0, 0},        {"1 2.MSG", 0, 0},
+      {"SYSTEM7.BBS", 7, 0},  {"SYSTEM07.BBS", 7, 0},   {"SYSTEM42.BBS", 42, 0},
+      {"SYSTEM.BBS", 0, 0},   {"system9.bbs", 9, 0},    {"SYSTEMA1.BBS", 0, 0},
+      {"SYSTEM-1.BBS", 0, 0}, {"SYSTEM123.BBS", 12, 0}, {"1.MSG", 0, 1},
+      {"12.msg", 0, 12},      {"0007.MSG", 0, 7},       {"9998.MSG", 0, 9998},
+      {"9999.MSG", 0, 0},     {"65536.MSG", 0, 0},      {"99999999999.MSG", 0, 0},
+      {".MSG", 0, 0},         {"-5.MSG", 0, 0},         {"1 2.MSG", 0, 0},
   };
   for (const NameCase& c : cases) {
-    if (c.area || std::string(c.name).rfind("SYSTEM", 0) == 0 || std::string(c.name).rfind("system", 0) == 0)
+    if (c.area || std::string(c.name).rfind("SYSTEM", 0) == 0 ||
+        std::string(c.name).rfind("system", 0) == 0)
       EXPECT_EQ(indexer::AreaNumberFromName(c.name), c.area) << c.name;
     else
       EXPECT_EQ(indexer::MsgNumberFromName(c.name), c.msg) << c.name;

@@ -16,7 +16,8 @@ namespace indexer {
 
 void LoadUserTable() {
   dos::File file;
-  if (file.OpenRead(config::Config.UserFile.Get() + ".BBS") != 0) shell::Abort("User-File is Missing");
+  if (file.OpenRead(config::Config.UserFile.Get() + ".BBS") != 0)
+    shell::Abort("User-File is Missing");
 
   // Read in large blocks; a user is every 180 bytes, and a partial last
   // record is a user too, with the bytes it lacks taken as 0.
@@ -31,7 +32,8 @@ void LoadUserTable() {
     size_t records = (got + sizeof(OpusUserRecord) - 1) / sizeof(OpusUserRecord);
     if (UserCount + records > static_cast<size_t>(kMaxUsers)) {
       file.Close();
-      dos::NoteFileProblem("read", config::Config.UserFile.Get() + ".BBS", "it holds more than 32767 users");
+      dos::NoteFileProblem("read", config::Config.UserFile.Get() + ".BBS",
+                           "it holds more than 32767 users");
       shell::Abort("User-File holds more than 32767 users");
     }
     for (size_t r = 0; r < records; ++r) {

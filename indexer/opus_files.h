@@ -20,7 +20,8 @@ namespace indexer {
 // reader of such a field takes it through here.
 inline std::string_view FieldText(const uint8_t* field, size_t width) {
   const void* nul = std::memchr(field, 0, width);
-  const size_t n = nul == nullptr ? width : static_cast<size_t>(static_cast<const uint8_t*>(nul) - field);
+  const size_t n =
+      nul == nullptr ? width : static_cast<size_t>(static_cast<const uint8_t*>(nul) - field);
   return {reinterpret_cast<const char*>(field), n};
 }
 template <size_t N>
@@ -109,7 +110,9 @@ inline bool IsReceived(const MsgHeader& h) { return (h.Attribute[0] & kRecdBit) 
 
 // Mail for every user: the addressee's first nine bytes spell "All-Users"
 // (letter case as written; what follows them does not matter).
-inline bool IsAllUsers(const MsgHeader& h) { return std::memcmp(h.toUserName, "All-Users", 9) == 0; }
+inline bool IsAllUsers(const MsgHeader& h) {
+  return std::memcmp(h.toUserName, "All-Users", 9) == 0;
+}
 
 // Clears the leftovers of the four string fields, so that whatever looks
 // at the whole header sees what a zero-filled header gives.

@@ -38,12 +38,14 @@ void UserFile(std::string_view bytes) {
     return;
   }
   Require(code == -1, "a readable user file loads");
-  Require(indexer::UserCount == static_cast<int>(records), "one user per 180 bytes, a partial one too");
+  Require(indexer::UserCount == static_cast<int>(records),
+          "one user per 180 bytes, a partial one too");
   if (records > 0) {
     uint8_t first[36] = {};
     std::memcpy(first, bytes.data(), bytes.size() < 36 ? bytes.size() : 36);
     const std::string_view name = indexer::FieldText(first);
-    Require(indexer::UserTable[1].NameText() == name, "the name ends at its NUL or the field's end");
+    Require(indexer::UserTable[1].NameText() == name,
+            "the name ends at its NUL or the field's end");
     uint8_t key[12] = {};
     std::memcpy(key, name.data(), name.size() < 12 ? name.size() : 12);
     Require(std::memcmp(indexer::UserTable[1].UserKey.data(), key, 12) == 0,
@@ -60,9 +62,11 @@ void AreaFiles(const std::vector<std::string_view>& files) {
   const int code = Guarded([] { indexer::LoadAreaTable(); });
   bool short_file = false;
   for (size_t i = 0; i < 4; ++i) short_file |= files[i].size() < sizeof(indexer::OpusAreaRecord);
-  Require(short_file ? code == 100 : code == -1, "an area file shorter than 45 bytes is a read error");
+  Require(short_file ? code == 100 : code == -1,
+          "an area file shorter than 45 bytes is a read error");
   for (const indexer::AreaSlot& slot : indexer::AreaTable) {
-    Require(slot.MsgPath.size() <= 38, "an area path fits its field without terminator and backslash");
+    Require(slot.MsgPath.size() <= 38,
+            "an area path fits its field without terminator and backslash");
     Require(slot.MsgPath.find('\0') == std::string::npos, "no NUL in an area path");
   }
 }
@@ -70,7 +74,8 @@ void AreaFiles(const std::vector<std::string_view>& files) {
 void Messages(uint8_t flags, const std::vector<std::string_view>& files) {
   const std::string dir = Scratch() + "/msgs";
   MakeHostDir(dir);
-  for (size_t i = 0; i < 4; ++i) WriteHostFile(dir + "/" + std::to_string(i + 1) + ".MSG", files[i]);
+  for (size_t i = 0; i < 4; ++i)
+    WriteHostFile(dir + "/" + std::to_string(i + 1) + ".MSG", files[i]);
   config::Config.CheckRcvdMail = (flags >> 2) & 1;
   config::Config.CheckPrivilege = (flags >> 3) & 1;
   config::Config.EnableToAll = (flags >> 4) & 1;
@@ -112,18 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (flags & 3) {
-    case 0:
-      UserFile(rest);
-      break;
-    case 1:
-      AreaFiles(Parts(data + 1, size - 1, 4));
-      break;
-    case 2:
-      Messages(flags, Parts(data + 1, size - 1, 4));
-      break;
-    default:
-      Names(rest);
-      break;
+    case 0: UserFile(rest); break;
+    case 1: AreaFiles(Parts(data + 1, size - 1, 4)); break;
+    case 2: Messages(flags, Parts(data + 1, size - 1, 4)); break;
+    default: Names(rest); break;
   }
   return 0;
 }

@@ -25,7 +25,8 @@ namespace {
 // The message files of the current directory, as the listing gives them.
 std::vector<std::string> ListMessageFiles() {
   std::vector<std::string> names;
-  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0) rt::RunError(rc, sites::kMessageList);
+  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0)
+    rt::RunError(rc, sites::kMessageList);
   return names;
 }
 
@@ -56,7 +57,8 @@ void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
   for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
     if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
     int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
-    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no), static_cast<int16_t>(msg_no + mark));
+    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
+               static_cast<int16_t>(msg_no + mark));
     return;
   }
 }
@@ -64,7 +66,8 @@ void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
 void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
   if (!IsAllUsers(header)) return;
   for (int u = 1; u <= UserCount; ++u)
-    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no), static_cast<int16_t>(msg_no));
+    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
+               static_cast<int16_t>(msg_no));
 }
 
 }  // namespace
@@ -75,7 +78,8 @@ bool AreaSelected(int area_no) {
   return (!cfg.IncludeAreas || listed) && (!cfg.ExcludeAreas || !listed);
 }
 
-void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, dos::ReadPlan* plan) {
+void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
+                      dos::ReadPlan* plan) {
   // The scratch holds each name's number, then, for the numbers from the
   // first one examined up to the top, the file of each as a position in
   // names (-1: a gap).  "0012.MSG" is not the file of message 12, though
@@ -97,7 +101,9 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, 
   if (first > top) return;
   scratch.resize(count + static_cast<size_t>(top - first + 1));
   std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(count), scratch.end(), -1);
-  auto by_number = [&](int n) -> int32_t& { return scratch[count + static_cast<size_t>(n - first)]; };
+  auto by_number = [&](int n) -> int32_t& {
+    return scratch[count + static_cast<size_t>(n - first)];
+  };
   for (size_t k = 0; k < count; ++k) {
     const std::string& name = names[k];
     const int n = scratch[k];
@@ -188,8 +194,8 @@ void ScanAreas() {
   std::array<int, kMaxArea + 1> ticket{};
   const int threads = dos::ScanThreads();
   if (threads > 1) {
-    ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads, threads,
-                                             dos::ScanEngine());
+    ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
+                                             threads, dos::ScanEngine());
     for (int a = 1; a <= kMaxArea; ++a) {
       const AreaSlot& slot = AreaTable[a];
       if (slot.MsgPath.empty() || !AreaSelected(a)) continue;

@@ -29,6 +29,7 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
 // The message files of a directory's listing that a scan from first_msg
 // opens, in ascending number (tagged with it), and the area's top number:
 // the highest number among the names, 0 when there is none.
-void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg, dos::ReadPlan* plan);
+void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
+                      dos::ReadPlan* plan);
 
 }  // namespace indexer

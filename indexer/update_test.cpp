@@ -59,8 +59,9 @@ TEST_F(UpdateTest, AddsNewMessagesAfterTheOldAndKeepsUnscannedMarks) {
 
   Index x = ReadIndex();
   EXPECT_EQ(x.problems, "");
-  EXPECT_EQ(x.areas, (std::vector<Area>{{1, 4, 0, "C:\\OPUS\\A1"}, {2, 1, 0, "C:\\OPUS\\A2"},
-                                        {3, 1, 0, "C:\\OPUS\\A3"}}));
+  EXPECT_EQ(x.areas,
+            (std::vector<Area>{
+                {1, 4, 0, "C:\\OPUS\\A1"}, {2, 1, 0, "C:\\OPUS\\A2"}, {3, 1, 0, "C:\\OPUS\\A3"}}));
   EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}, {3, 1}}},
                                        {2, Key("Ann"), {{1, 2}, {2, 1}, {1, 3}}},
                                        {3, Key("Cid"), {{1, 4}}}}));
@@ -83,7 +84,8 @@ TEST_F(UpdateTest, LowerTopIsStoredAndScannedAgainLater) {
   Index x = ReadIndex();
   EXPECT_EQ(x.areas[0].high, 3);
   // Bob keeps the entry for the old message 3; Ann gets the new one.
-  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}, {1, 3}}}, {2, Key("Ann"), {{1, 2}, {1, 3}}}}));
+  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}, {1, 3}}},
+                                       {2, Key("Ann"), {{1, 2}, {1, 3}}}}));
 }
 
 TEST_F(UpdateTest, WritesAlwaysEvenWithoutMail) {
@@ -107,7 +109,7 @@ struct RefreshCase {
   std::map<char, std::string> last_callers;  // task letter -> name
   bool rescan, check_rcvd;
   std::vector<std::pair<int, int>> bob, ann;  // after the UPDATE
-  std::string abort;  // expected Abort message, "" for none
+  std::string abort;                          // expected Abort message, "" for none
 };
 
 class RefreshCases : public UpdateTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -149,19 +151,56 @@ TEST_P(RefreshCases, DropsOnlyTheLastCallersReceivedMail) {
 INSTANTIATE_TEST_SUITE_P(
     Board, RefreshCases,
     ::testing::Values(
-        RefreshCase{"LastUser", {"UPDATE"}, {{'R', "Bob"}, {'3', "Ann"}}, true, true,
-                    {{1, 3}}, {{1, 2}, {1, 4}}, ""},
-        RefreshCase{"TaskThree", {"UPDATE", "3"}, {{'R', "Bob"}, {'3', "Ann"}}, true, true,
-                    {{1, 1}, {1, 3}}, {{1, 4}}, ""},
-        RefreshCase{"TaskTwelveReadsTaskOne", {"UPDATE", "12"}, {{'1', "Ann"}}, true, true,
-                    {{1, 1}, {1, 3}}, {{1, 4}}, ""},
-        RefreshCase{"UnknownCallerDropsNothing", {"UPDATE"}, {{'R', "Zed"}}, true, true,
-                    {{1, 1}, {1, 3}}, {{1, 2}, {1, 4}}, ""},
-        RefreshCase{"RescanOff", {"UPDATE"}, {}, false, true, {{1, 1}, {1, 3}}, {{1, 2}, {1, 4}}, ""},
+        RefreshCase{"LastUser",
+                    {"UPDATE"},
+                    {{'R', "Bob"}, {'3', "Ann"}},
+                    true,
+                    true,
+                    {{1, 3}},
+                    {{1, 2}, {1, 4}},
+                    ""},
+        RefreshCase{"TaskThree",
+                    {"UPDATE", "3"},
+                    {{'R', "Bob"}, {'3', "Ann"}},
+                    true,
+                    true,
+                    {{1, 1}, {1, 3}},
+                    {{1, 4}},
+                    ""},
+        RefreshCase{"TaskTwelveReadsTaskOne",
+                    {"UPDATE", "12"},
+                    {{'1', "Ann"}},
+                    true,
+                    true,
+                    {{1, 1}, {1, 3}},
+                    {{1, 4}},
+                    ""},
+        RefreshCase{"UnknownCallerDropsNothing",
+                    {"UPDATE"},
+                    {{'R', "Zed"}},
+                    true,
+                    true,
+                    {{1, 1}, {1, 3}},
+                    {{1, 2}, {1, 4}},
+                    ""},
+        RefreshCase{
+            "RescanOff", {"UPDATE"}, {}, false, true, {{1, 1}, {1, 3}}, {{1, 2}, {1, 4}}, ""},
         // Unchecked: the new messages come in marked, nothing is dropped.
-        RefreshCase{"RcvdNotChecked", {"UPDATE"}, {{'R', "Bob"}}, true, false,
-                    {{1, 1}, {1, 3}, {1, 10004}}, {{1, 2}, {1, 10003}}, ""},
-        RefreshCase{"LastCallerFileMissing", {"UPDATE", "7"}, {{'R', "Bob"}}, true, true, {}, {},
+        RefreshCase{"RcvdNotChecked",
+                    {"UPDATE"},
+                    {{'R', "Bob"}},
+                    true,
+                    false,
+                    {{1, 1}, {1, 3}, {1, 10004}},
+                    {{1, 2}, {1, 10003}},
+                    ""},
+        RefreshCase{"LastCallerFileMissing",
+                    {"UPDATE", "7"},
+                    {{'R', "Bob"}},
+                    true,
+                    true,
+                    {},
+                    {},
                     "LASTUSE7.BBS  -  File Not Found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -172,7 +211,8 @@ TEST_F(UpdateTest, RefreshKeepsEntriesWhoseMessageIsGone) {
   board.SetLastUser('R', "Bob");
   config::Config.RescanOnUpdate = 1;
   ASSERT_EQ(Run(indexer::RunUpdate), -1);
-  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{1, Key("Bob"), {{1, 1}}}, {2, Key("Ann"), {{1, 2}}}}));
+  EXPECT_EQ(ReadIndex().mail,
+            (std::vector<Mail>{{1, Key("Bob"), {{1, 1}}}, {2, Key("Ann"), {{1, 2}}}}));
   EXPECT_EQ(end_dir, "C:\\OPUS");
 }
 
@@ -202,7 +242,8 @@ TEST_F(UpdateTest, RefreshFindsTheCallerByWholeName) {
   board.AddMessage("A1", 3, To("All-Users"));
   config::Config.EnableToAll = 1;
   ASSERT_EQ(Run(indexer::RunCompile), -1);
-  for (int n : {1, 2}) board.AddMessage("A1", n, To(n == 1 ? "Christopher A" : "Christopher B", kRecd));
+  for (int n : {1, 2})
+    board.AddMessage("A1", n, To(n == 1 ? "Christopher A" : "Christopher B", kRecd));
   board.AddMessage("A1", 3, To("All-Users", kRecd));
   board.SetLastUser('R', "Christopher A");
   config::Config.RescanOnUpdate = 1;
@@ -253,8 +294,9 @@ TEST_F(UpdateTest, PackedUserFileRebuildsTheIndex) {
   EXPECT_NE(con::ScreenText().find(kNote), std::string::npos);
   Index x = ReadIndex();
   EXPECT_EQ(x.problems, "");
-  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Ann"), {{1, 1}}}, {2, Key("Cid"), {{1, 3}}},
-                                       {3, Key("Dee"), {{1, 4}}}}));
+  EXPECT_EQ(x.mail,
+            (std::vector<Mail>{
+                {1, Key("Ann"), {{1, 1}}}, {2, Key("Cid"), {{1, 3}}}, {3, Key("Dee"), {{1, 4}}}}));
   EXPECT_EQ(x.areas, (std::vector<Area>{{1, 4, 0, "C:\\OPUS\\A1"}}));
 }
 
@@ -265,7 +307,8 @@ TEST_F(UpdateTest, MissingUserIndexRebuildsTheIndex) {
   board.Remove("OPUS/VL3_USER.BBS");
   board.SetUsers({{"Ann", 10}, {"Bob", 10}});
   ASSERT_EQ(Run(indexer::RunUpdate), -1);
-  EXPECT_EQ(ReadIndex().mail, (std::vector<Mail>{{2, Key("Bob"), {{1, 1}, {1, 3}}}, {1, Key("Ann"), {{1, 2}}}}));
+  EXPECT_EQ(ReadIndex().mail,
+            (std::vector<Mail>{{2, Key("Bob"), {{1, 1}, {1, 3}}}, {1, Key("Ann"), {{1, 2}}}}));
 }
 
 TEST_F(UpdateTest, TaskLetterIsTheFirstCharacterAsTyped) {
@@ -309,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NegativeHighMsg", [](std::string* d) { SetInt16(d, 0, -3); }},
         DamageCase{"MsgCount51", [](std::string* d) { SetInt16(d, 2 * 154 + 2, 51); }},
         DamageCase{"MsgCountNegative", [](std::string* d) { SetInt16(d, 3 * 154 + 2, -1); }},
-        DamageCase{"EntryAreaOutside", [](std::string* d) { (*d)[2 * 154 + 4] = static_cast<char>(200); }},
+        DamageCase{"EntryAreaOutside",
+                   [](std::string* d) { (*d)[2 * 154 + 4] = static_cast<char>(200); }},
         DamageCase{"UserNoZero", [](std::string* d) { SetInt16(d, 3 * 154, 0); }},
         DamageCase{"NoEndRecord", [](std::string* d) { d->resize(154); }},
         DamageCase{"PartialRecord", [](std::string* d) { d->append(10, 'x'); }},

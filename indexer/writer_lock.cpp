@@ -27,8 +27,7 @@ IndexWriterLock::IndexWriterLock() {
   const int wait = WriterWaitSeconds();
   const uint16_t rc = lock_.Acquire(IndexFilePath(kWriterLockFileName), int64_t{wait} * 1000);
   switch (rc) {
-    case dos::kOk:
-      return;
+    case dos::kOk: return;
     case dos::kFileNotFound:
     case dos::kPathNotFound:
     case dos::kBadDrive:
@@ -37,9 +36,9 @@ IndexWriterLock::IndexWriterLock() {
       return;
     case dos::kLockViolation:
       // Short enough for one line of the output window with the title.
-      shell::Abort(config::Config.ProgramTitle.Get() + " Index Files Locked by another Compile or Update");
-    default:
-      rt::RunError(rc, sites::kWriterLock);
+      shell::Abort(config::Config.ProgramTitle.Get() +
+                   " Index Files Locked by another Compile or Update");
+    default: rt::RunError(rc, sites::kWriterLock);
   }
 }
 

@@ -11,14 +11,10 @@ namespace {
 
 std::string ModeName(uint8_t mode) {
   switch (mode) {
-    case kModeCompile:
-      return "Compile";
-    case kModeUpdate:
-      return "Update";
-    case kModeGetMail:
-      return "GetMail";
-    default:
-      return "";
+    case kModeCompile: return "Compile";
+    case kModeUpdate: return "Update";
+    case kModeGetMail: return "GetMail";
+    default: return "";
   }
 }
 

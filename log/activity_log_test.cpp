@@ -59,7 +59,8 @@ TEST(ActivityLog, FirstEntryCreatesLaterOnesAppendAfterTheEndMark) {
   actlog::WriteLogEntry(2, 0, rt::ErrorAddr{}, "User-File is Missing");
   std::string both = testboard::ReadBytes(dir.path() + "/VL3.LOG");
   ASSERT_EQ(chdir(old), 0);
-  std::regex line1("& \\d\\d [A-Z][a-z][a-z] \\d\\d:\\d\\d:\\d\\d VL_3 Compile Normal Termination\r\n");
+  std::regex line1(
+      "& \\d\\d [A-Z][a-z][a-z] \\d\\d:\\d\\d:\\d\\d VL_3 Compile Normal Termination\r\n");
   EXPECT_TRUE(std::regex_match(first, line1)) << first;
   ASSERT_GT(both.size(), first.size());
   EXPECT_EQ(both.substr(0, first.size()), first);

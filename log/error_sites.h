@@ -6,9 +6,9 @@
 
 namespace actlog::sites {
 
-inline constexpr uint16_t kLogCreate = 0x801;  // 0008:0801 VL3.LOG
-inline constexpr uint16_t kLogWrite = 0x802;   // 0008:0802
-inline constexpr uint16_t kLogClose = 0x803;   // 0008:0803
+inline constexpr uint16_t kLogCreate = 0x801;       // 0008:0801 VL3.LOG
+inline constexpr uint16_t kLogWrite = 0x802;        // 0008:0802
+inline constexpr uint16_t kLogClose = 0x803;        // 0008:0803
 inline constexpr uint16_t kStandardOutput = 0x804;  // 0008:0804 getvl3's output at the end
 
 }  // namespace actlog::sites

@@ -18,10 +18,11 @@ TEST(AsciiCase, SameNameComparesLengthAndFoldedBytes) {
     std::string_view a, b;
     bool same;
   } cases[] = {
-      {"Yes", "yes", true},       {"", "", true},        {"yes", "ye", false},
-      {"\x81", "\x9A", false},    {"a\x81", "A\x81", true}, {"`", "@", false},
+      {"Yes", "yes", true},    {"", "", true},           {"yes", "ye", false},
+      {"\x81", "\x9A", false}, {"a\x81", "A\x81", true}, {"`", "@", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(SameIgnoringAsciiCase(c.a, c.b), c.same) << c.a << "|" << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(SameIgnoringAsciiCase(c.a, c.b), c.same) << c.a << "|" << c.b;
   static_assert(SameIgnoringAsciiCase("AreaList", "arealist"));
 }
 

@@ -11,9 +11,9 @@
 namespace dos {
 
 struct ChildEnd {
-  int child = 0;       // the id StartChild gave
-  int exit_code = 0;   // valid when signal == 0
-  int signal = 0;      // the signal that ended it, or 0
+  int child = 0;      // the id StartChild gave
+  int exit_code = 0;  // valid when signal == 0
+  int signal = 0;     // the signal that ended it, or 0
 };
 
 // Starts program (a host path, run directly, no shell) with args in the

@@ -31,11 +31,12 @@ TEST(ChildProcess, NoTerminalInputAndAGroupOfItsOwn) {
   const std::string out = tmp.path() + "/out";
   int c = 0;
   // Standard input reads as empty; the child leads its own group.
-  ASSERT_EQ(StartChild("/bin/sh",
-                       {"-c", "read x; echo \"[$x]\" > " + out + "; cut -d' ' -f5 /proc/$$/stat >> " +
-                                  out + "; echo $$ >> " + out},
-                       false, &c),
-            kOk);
+  ASSERT_EQ(
+      StartChild("/bin/sh",
+                 {"-c", "read x; echo \"[$x]\" > " + out + "; cut -d' ' -f5 /proc/$$/stat >> " +
+                            out + "; echo $$ >> " + out},
+                 false, &c),
+      kOk);
   EXPECT_EQ(WaitForChild(c).exit_code, 0);
   std::string text = testboard::ReadBytes(out);
   EXPECT_EQ(text.substr(0, 3), "[]\n");

@@ -203,18 +203,12 @@ void LineFeed() {
 
 void PutScreenByte(uint8_t b) {
   switch (b) {
-    case 7:
-      Beep();
-      break;
+    case 7: Beep(); break;
     case 8:
       if (g.x > g.left) --g.x;
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      g.x = g.left;
-      break;
+    case 10: LineFeed(); break;
+    case 13: g.x = g.left; break;
     default:
       g.cells[g.y - 1][g.x - 1] = Cell{b, g.attr};
       if (++g.x > g.right) {
@@ -471,8 +465,9 @@ uint16_t FlushStream() {
   if (g.mode != Mode::kStream) return 0;
   FlushOut();
   if (!g.out_failed) return 0;
-  dos::NoteFailure("write", "standard output", "", dos::kShortWrite,
-                   out_errno != 0 ? std::strerror(out_errno) : std::string("the output was refused"));
+  dos::NoteFailure(
+      "write", "standard output", "", dos::kShortWrite,
+      out_errno != 0 ? std::strerror(out_errno) : std::string("the output was refused"));
   return dos::kShortWrite;
 }
 

@@ -44,8 +44,8 @@ int WindowTop();
 int WindowRight();
 int WindowBottom();
 
-void ClearWindow();     // blanks in the current attribute, cursor to (1,1)
-void ClearToLineEnd();  // from the cursor to the window's right edge
+void ClearWindow();                    // blanks in the current attribute, cursor to (1,1)
+void ClearToLineEnd();                 // from the cursor to the window's right edge
 void MoveCursor(int column, int row);  // ignored outside the window
 int CursorColumn();
 int CursorRow();
@@ -78,7 +78,7 @@ void SetTextAttr(uint8_t attr);
 
 void Write(std::string_view bytes);
 void WriteChar(char c);
-void WriteInt(long value, int width = 0);  // right-aligned in width
+void WriteInt(long value, int width = 0);     // right-aligned in width
 void WriteLine(std::string_view bytes = {});  // then CR LF
 
 // CR, then the ANSI erase-to-end-of-line sequence.  On the screen the ESC

@@ -13,8 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "tests/testlib/board.h"
-#include "tests/testlib/terminal_replay.h"
 #include "tests/testlib/fresh_process.h"
+#include "tests/testlib/terminal_replay.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ std::string ReadFile(const std::string& path) {
 
 size_t CountOf(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -78,8 +80,15 @@ TEST_F(ConsoleTest, OutputControlsWrapAndScrollInsideTheWindow) {
       {"13 goes to the window's left edge", 10, 5, 20, 8, "ABC\rX", {"XBC"}, 2, 1},
       {"10 goes down only", 10, 5, 20, 8, "AB\nC", {"AB", "  C"}, 4, 2},
       {"7 beeps in place", 1, 1, 80, 25, "A\aB", {"AB"}, 3, 1},
-      {"other control bytes are glyphs", 1, 1, 80, 25, std::string("\0\x1b\x1a\t\x0c\x7f", 6),
-       {std::string("\0\x1b\x1a\t\x0c\x7f", 6)}, 7, 1},
+      {"other control bytes are glyphs",
+       1,
+       1,
+       80,
+       25,
+       std::string("\0\x1b\x1a\t\x0c\x7f", 6),
+       {std::string("\0\x1b\x1a\t\x0c\x7f", 6)},
+       7,
+       1},
       {"wrap at the right edge", 3, 2, 7, 4, "ABCDEFG", {"ABCDE", "FG"}, 3, 2},
       {"writing the last cell wraps at once", 3, 2, 7, 4, "ABCDE", {"ABCDE"}, 1, 2},
       {"wrap on the bottom row scrolls", 1, 1, 3, 2, "ABCDEFG", {"DEF", "G"}, 2, 2},
@@ -91,7 +100,8 @@ TEST_F(ConsoleTest, OutputControlsWrapAndScrollInsideTheWindow) {
     con::ResetForTest();
     con::SetWindow(c.left, c.top, c.right, c.bottom);
     con::Write(c.bytes);
-    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(WindowRowText(static_cast<int>(i) + 1), c.rows[i]);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(WindowRowText(static_cast<int>(i) + 1), c.rows[i]);
     EXPECT_EQ(con::CursorColumn(), c.column);
     EXPECT_EQ(con::CursorRow(), c.row);
   }
@@ -126,10 +136,10 @@ TEST_F(ConsoleTest, ForegroundAndBackgroundKeepTheRestOfTheAttribute) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {0x17, true, 14, 0x1E},  {0x17, true, 20, 0x94},   // above 15: and 15, plus blink
-      {0x17, true, 31, 0x9F},  {0x9E, true, 3, 0x13},    // a plain colour clears blink
-      {0x0F, false, 9, 0x1F},  {0x8E, false, 4, 0xCE},   // background: and 7, keeps blink
-      {0x4F, false, 0, 0x0F},  {0x00, true, 0x8C, 0x8C},
+      {0x17, true, 14, 0x1E}, {0x17, true, 20, 0x94},  // above 15: and 15, plus blink
+      {0x17, true, 31, 0x9F}, {0x9E, true, 3, 0x13},   // a plain colour clears blink
+      {0x0F, false, 9, 0x1F}, {0x8E, false, 4, 0xCE},  // background: and 7, keeps blink
+      {0x4F, false, 0, 0x0F}, {0x00, true, 0x8C, 0x8C},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << int(c.start) << " colour " << c.colour);
@@ -379,9 +389,9 @@ TEST_F(ConsoleTest, TheDumpFileIsWrittenLastAndOnlyForTheScreen) {
 
 TEST_F(ConsoleTest, Cp437GlyphsAreSingleCharactersAndRoundTrip) {
   const std::pair<uint8_t, const char*> known[] = {
-      {0x00, " "}, {0x01, "☺"}, {0x18, "↑"}, {0x1B, "←"}, {0x41, "A"}, {0x7F, "⌂"},
-      {0x80, "Ç"}, {0xB3, "│"}, {0xC4, "─"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"},
-      {0xFF, "\xc2\xa0"},
+      {0x00, " "}, {0x01, "☺"}, {0x18, "↑"},        {0x1B, "←"}, {0x41, "A"},
+      {0x7F, "⌂"}, {0x80, "Ç"}, {0xB3, "│"},        {0xC4, "─"}, {0xDB, "█"},
+      {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\xc2\xa0"},
   };
   for (const auto& [byte, glyph] : known) EXPECT_EQ(con::Glyph(byte), glyph) << int(byte);
   for (int b = 1; b < 256; ++b) {
@@ -392,7 +402,8 @@ TEST_F(ConsoleTest, Cp437GlyphsAreSingleCharactersAndRoundTrip) {
   for (int b = 128; b < 256; ++b) {
     std::string g(con::Glyph(static_cast<uint8_t>(b)));
     uint32_t cp = 0;
-    for (unsigned char c : g) cp = (c & 0xC0) == 0x80 ? (cp << 6) | (c & 0x3F) : c & (c >= 0xE0 ? 0x0F : 0x1F);
+    for (unsigned char c : g)
+      cp = (c & 0xC0) == 0x80 ? (cp << 6) | (c & 0x3F) : c & (c >= 0xE0 ? 0x0F : 0x1F);
     EXPECT_EQ(con::Cp437FromCodePoint(cp), b);
   }
   EXPECT_EQ(con::Cp437FromCodePoint('z'), 'z');

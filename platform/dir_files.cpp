@@ -24,7 +24,8 @@ DirFiles::~DirFiles() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-uint16_t DirFiles::ReadHead(const std::string& name, void* buf, size_t n, size_t* got, uint16_t* read_rc) {
+uint16_t DirFiles::ReadHead(const std::string& name, void* buf, size_t n, size_t* got,
+                            uint16_t* read_rc) {
   *got = 0;
   *read_rc = kOk;
   int fd = -1;

@@ -33,9 +33,10 @@ TEST(DirFiles, ReadsWhatAnOpenOfTheWholePathReads) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"1.MSG", 0, "exact name"},  {"2.MSG", 0, "lower case"},        {"3.MSG", 0, "mixed case"},
-      {"4.MSG", 0, ""},            {"5.MSG", 0, std::string(2048, 'z')}, {"6.MSG", dos::kAccessDenied, ""},
-      {"7.MSG", dos::kAccessDenied, ""}, {"8.MSG", dos::kFileNotFound, ""},
+      {"1.MSG", 0, "exact name"},           {"2.MSG", 0, "lower case"},
+      {"3.MSG", 0, "mixed case"},           {"4.MSG", 0, ""},
+      {"5.MSG", 0, std::string(2048, 'z')}, {"6.MSG", dos::kAccessDenied, ""},
+      {"7.MSG", dos::kAccessDenied, ""},    {"8.MSG", dos::kFileNotFound, ""},
   };
   // The directory named in another letter case, as a DOS path would.
   for (const std::string& where : {area, dir.path() + "/AREA"}) {

@@ -40,7 +40,8 @@ uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {
   return kOk;
 }
 
-uint16_t File::OpenAt(const std::string& dos_path, int flags, Intent intent, std::string* host_out) {
+uint16_t File::OpenAt(const std::string& dos_path, int flags, Intent intent,
+                      std::string* host_out) {
   if (fd_ >= 0) Close();
   const bool create = intent != Intent::kExisting;
   int fd = -1;
@@ -53,8 +54,8 @@ uint16_t File::OpenAt(const std::string& dos_path, int flags, Intent intent, std
   // overwrite whatever it points to.
   const bool writes = create || (flags & O_APPEND) != 0;
   const int no_follow = writes ? O_NOFOLLOW : 0;
-  bool bare = !create && !dos_path.empty() &&
-              dos_path.find_first_of("\\/:") == std::string::npos && dos_path != "..";
+  bool bare = !create && !dos_path.empty() && dos_path.find_first_of("\\/:") == std::string::npos &&
+              dos_path != "..";
   if (bare) {
     *host_out = dos_path;
     uint16_t rc = OpenPlainFileAt(AT_FDCWD, dos_path.c_str(), flags | no_follow, &fd);
@@ -266,8 +267,8 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
   if (rc == kOk && rename(src.c_str(), dst.c_str()) != 0) rc = FromErrno(errno);
   if (rc != kOk) {
     const int err = errno;
-    NoteFailure("rename", from + " to " + to, (src.empty() ? from : src) + " to " + (dst.empty() ? to : dst),
-                rc, err);
+    NoteFailure("rename", from + " to " + to,
+                (src.empty() ? from : src) + " to " + (dst.empty() ? to : dst), rc, err);
     return rc;
   }
   ForgetListingOf(src);

@@ -51,7 +51,7 @@ class File {
   // Reads one text line (up to CR, LF or byte 26), keeping at most max
   // characters of it.  Returns 100 at the end of the file.
   uint16_t ReadLine(std::string* line, size_t max);
-  uint16_t Flush();     // flush to the disk (fsync)
+  uint16_t Flush();  // flush to the disk (fsync)
   uint16_t Close();
 
   bool IsOpen() const { return fd_ >= 0; }

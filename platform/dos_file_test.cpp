@@ -29,7 +29,9 @@ TEST(DosFile, AppendCutsAtTheFirstEndMarkInTheLast128Bytes) {
   const Case cases[] = {
       {"abc", "abcXY"},
       {"abc\x1A", "abcXY"},
-      {"ab\x1A" "c\x1A", "abXY"},
+      {"ab\x1A"
+       "c\x1A",
+       "abXY"},
       // A mark further back than 128 bytes from the end stays.
       {"\x1A" + long_head, "\x1A" + long_head + "XY"},
       {long_head + "\x1Azz", long_head + "XY"},
@@ -173,13 +175,16 @@ TEST(DosFile, OnlyAPlainFileOpensAndNoOpenWaits) {
   };
   const Case cases[] = {
       {"LASTUSER.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
-      {"LASTUSER.BBS", "read-write", [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
-      {"LASTUSER.BBS", "append", [](dos::File& f, const std::string& p) { return f.OpenAppend(p); }},
+      {"LASTUSER.BBS", "read-write",
+       [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
+      {"LASTUSER.BBS", "append",
+       [](dos::File& f, const std::string& p) { return f.OpenAppend(p); }},
       {"LASTUSER.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
       {"Dir.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
       {"Dir.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
       {"USER.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
-      {"USER.BBS", "read-write", [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
+      {"USER.BBS", "read-write",
+       [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
   };
   for (const Case& c : cases) {
     for (bool bare : {false, true}) {

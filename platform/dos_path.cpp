@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <vector>
 
@@ -152,7 +152,8 @@ uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::
     std::string root = DriveRoot(drive);
     if (root.empty()) return kBadDrive;
     rest = rest.substr(2);
-    for (char& c : rest) if (c == '\\') c = '/';
+    for (char& c : rest)
+      if (c == '\\') c = '/';
     if (!rest.empty() && rest[0] == '/') {
       *base = root;
     } else {
@@ -162,7 +163,8 @@ uint16_t Split(const std::string& dos_path, std::string* base, std::vector<std::
       *base = Under(cwd, RealRoot(drive)) ? cwd : root;
     }
   } else {
-    for (char& c : rest) if (c == '\\') c = '/';
+    for (char& c : rest)
+      if (c == '\\') c = '/';
     if (!rest.empty() && rest[0] == '/') {
       if (had_backslash) {
         // \OPUS\USER: the root of the current drive.
@@ -215,8 +217,10 @@ std::string AnchorDriveMappings() {
     }
     struct stat st;
     int err = 0;
-    if (stat(root.c_str(), &st) != 0) err = errno;
-    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
+    if (stat(root.c_str(), &st) != 0)
+      err = errno;
+    else if (!S_ISDIR(st.st_mode))
+      err = ENOTDIR;
     if (err != 0)
       report += std::string("drive ") + drive + ": is mapped to " + root + " (" + name +
                 "), which is not a directory: " + std::strerror(err) + "\n";
@@ -284,7 +288,8 @@ std::string ToDosView(const std::string& host_path) {
   }
   if (best == 0) return host_path;
   std::string rest = host_path.substr(best_root == "/" ? 0 : best_root.size());
-  for (char& c : rest) if (c == '/') c = '\\';
+  for (char& c : rest)
+    if (c == '/') c = '\\';
   if (rest.empty()) rest = "\\";
   return std::string(1, best) + ":" + rest;
 }

@@ -34,7 +34,8 @@ const std::string& Root() {
 }
 
 bool Documented(uint16_t rc) {
-  return rc == dos::kOk || rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kBadDrive;
+  return rc == dos::kOk || rc == dos::kFileNotFound || rc == dos::kPathNotFound ||
+         rc == dos::kBadDrive;
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct stat st;
   if (rc == dos::kOk && plain) Require(lstat(host.c_str(), &st) == 0, "a resolved path exists");
   rc = dos::ResolveForCreate(path, &host);
-  Require(Documented(rc) && rc != dos::kFileNotFound, "a path to create resolves or fails on the way");
+  Require(Documented(rc) && rc != dos::kFileNotFound,
+          "a path to create resolves or fails on the way");
   (void)dos::ToDosView(host);
   (void)dos::ToDosView(path);
 

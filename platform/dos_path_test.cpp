@@ -1,7 +1,7 @@
 #include "platform/dos_path.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +145,7 @@ class CoarseTimeTest : public DriveTest {
 TEST_F(CoarseTimeTest, OwnCreatesRenamesAndDeletesDropTheListing) {
   Make("OPUS/USER.BBS");
   // An hour old: a listing taken now is kept.
-  const struct timespec old_time{DirTime().tv_sec - 3600, 0};
+  const struct timespec old_time { DirTime().tv_sec - 3600, 0 };
   SetDirTime(old_time);
   EXPECT_FALSE(Finds("C:\\OPUS\\VLIST.BBS", "OPUS/Vlist.bbs"));
 
@@ -173,7 +173,7 @@ TEST_F(CoarseTimeTest, AListingTakenInTheDirectorysOwnSecondIsNotKept) {
   Make("OPUS/USER.BBS");
   // A directory whose time is this very moment (to the whole second, as
   // such a file system keeps it).
-  const struct timespec now_time{DirTime().tv_sec, 0};
+  const struct timespec now_time { DirTime().tv_sec, 0 };
   SetDirTime(now_time);
   EXPECT_FALSE(Finds("C:\\OPUS\\LASTUSE1.BBS", "OPUS/lastuse1.bbs"));
   // Another program adds the file within that second.

@@ -6,7 +6,7 @@
 
 namespace rt::sites {
 
-inline constexpr uint16_t kOutOfMemory = 0x901;       // 0009:0901 (203)
+inline constexpr uint16_t kOutOfMemory = 0x901;        // 0009:0901 (203)
 inline constexpr uint16_t kUnexpectedFailure = 0x902;  // 0009:0902 (217)
 
 }  // namespace rt::sites

@@ -78,23 +78,15 @@ std::string FailureReason(uint16_t code, int err, const std::string& dos_path) {
   if (Explains(err, code)) return std::strerror(err);
   switch (code) {
     case kFileNotFound:
-    case kPathNotFound:
-      return std::strerror(ENOENT);
-    case kTooManyOpenFiles:
-      return std::strerror(EMFILE);
-    case kAccessDenied:
-      return std::strerror(EACCES);
-    case kReadPastEnd:
-      return "the file ends early";
-    case kShortWrite:
-      return std::strerror(ENOSPC);
-    case kFileNotOpen:
-      return "the file is not open";
+    case kPathNotFound: return std::strerror(ENOENT);
+    case kTooManyOpenFiles: return std::strerror(EMFILE);
+    case kAccessDenied: return std::strerror(EACCES);
+    case kReadPastEnd: return "the file ends early";
+    case kShortWrite: return std::strerror(ENOSPC);
+    case kFileNotOpen: return "the file is not open";
     case kDiskReadFault:
-    case kDiskWriteFault:
-      return std::strerror(EIO);
-    default:
-      return "DOS error " + std::to_string(code);
+    case kDiskWriteFault: return std::strerror(EIO);
+    default: return "DOS error " + std::to_string(code);
   }
 }
 

@@ -1,7 +1,8 @@
 // What a run was doing when it failed, for the one line on standard error
 // that tells the sysop what failed and where:
 //
-//   vl3: COMPILE: cannot open C:\OPUS\USER.BBS (/srv/dosbox/c/OPUS/USER.BBS): No such file or directory
+//   vl3: COMPILE: cannot open C:\OPUS\USER.BBS (/srv/dosbox/c/OPUS/USER.BBS): No such file or
+//   directory
 //
 // Every file service of this layer notes its failures here (the DOS path
 // it was given, the Linux path that mapped to, the system's reason); the

@@ -51,11 +51,13 @@ TEST_F(FailureNote, ReasonsAreTheSystemsWordsForTheCode) {
       {dos::kBadDrive, 0, "d:\\OPUS\\USER.BBS", "drive D: is not mapped (set VL3_DRIVE_D)"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dos::FailureReason(c.code, c.err, c.dos_path), c.reason) << c.code << " " << c.dos_path;
+    EXPECT_EQ(dos::FailureReason(c.code, c.err, c.dos_path), c.reason)
+        << c.code << " " << c.dos_path;
 }
 
 TEST_F(FailureNote, LineNamesTheNotedFailureOfTheSameCode) {
-  dos::NoteFailure("open", "C:\\OPUS\\USER.BBS", "/srv/c/OPUS/USER.BBS", dos::kFileNotFound, ENOENT);
+  dos::NoteFailure("open", "C:\\OPUS\\USER.BBS", "/srv/c/OPUS/USER.BBS", dos::kFileNotFound,
+                   ENOENT);
   const std::string noted =
       "COMPILE: cannot open C:\\OPUS\\USER.BBS (/srv/c/OPUS/USER.BBS): No such file or directory\n";
   EXPECT_EQ(Line(dos::kFileNotFound, "fallback"), noted);
@@ -70,9 +72,11 @@ TEST_F(FailureNote, LineNamesTheNotedFailureOfTheSameCode) {
 }
 
 TEST_F(FailureNote, ControlBytesOfAPathAreShownAsQuestionMarks) {
-  dos::NoteFailure("create", "C:\\OUT\x1B[2J\\vlist.bbs", "/srv/OUT\x1B[2J/vlist.bbs", dos::kPathNotFound, 0);
+  dos::NoteFailure("create", "C:\\OUT\x1B[2J\\vlist.bbs", "/srv/OUT\x1B[2J/vlist.bbs",
+                   dos::kPathNotFound, 0);
   EXPECT_EQ(Line(dos::kPathNotFound, ""),
-            "COMPILE: cannot create C:\\OUT?[2J\\vlist.bbs (/srv/OUT?[2J/vlist.bbs): No such file or directory\n");
+            "COMPILE: cannot create C:\\OUT?[2J\\vlist.bbs (/srv/OUT?[2J/vlist.bbs): No such file "
+            "or directory\n");
 }
 
 // The file services note their own failures.
@@ -81,7 +85,8 @@ TEST_F(FailureNote, FileServicesNoteWhatTheyWereDoing) {
   const std::string missing = dir.path() + "/nodir/USER.BBS";
   dos::File f;
   ASSERT_EQ(f.OpenRead(missing), dos::kPathNotFound);
-  EXPECT_EQ(Line(dos::kPathNotFound, ""), "COMPILE: cannot open " + missing + ": No such file or directory\n");
+  EXPECT_EQ(Line(dos::kPathNotFound, ""),
+            "COMPILE: cannot open " + missing + ": No such file or directory\n");
   ASSERT_EQ(dos::ChangeDir(dir.path() + "/nodir"), dos::kPathNotFound);
   EXPECT_EQ(Line(dos::kPathNotFound, ""),
             "COMPILE: cannot enter " + dir.path() + "/nodir: No such file or directory\n");
@@ -89,10 +94,11 @@ TEST_F(FailureNote, FileServicesNoteWhatTheyWereDoing) {
   ASSERT_EQ(f.OpenRead(dir.path() + "/short"), dos::kOk);
   char buf[4];
   ASSERT_EQ(f.ReadExact(buf, sizeof buf), dos::kReadPastEnd);
-  EXPECT_EQ(Line(dos::kReadPastEnd, ""), "COMPILE: cannot read " + dir.path() + "/short: the file ends early\n");
+  EXPECT_EQ(Line(dos::kReadPastEnd, ""),
+            "COMPILE: cannot read " + dir.path() + "/short: the file ends early\n");
   ASSERT_EQ(dos::RenameFile(dir.path() + "/gone", dir.path() + "/to"), dos::kFileNotFound);
-  EXPECT_EQ(Line(dos::kFileNotFound, ""), "COMPILE: cannot rename " + dir.path() + "/gone to " + dir.path() +
-                                              "/to: No such file or directory\n");
+  EXPECT_EQ(Line(dos::kFileNotFound, ""), "COMPILE: cannot rename " + dir.path() + "/gone to " +
+                                              dir.path() + "/to: No such file or directory\n");
 }
 
 }  // namespace

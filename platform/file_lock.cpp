@@ -26,7 +26,9 @@ int64_t NowUs() {
 }
 
 void SleepUs(int64_t us) {
-  struct timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  struct timespec ts {
+    static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000
+  };
   nanosleep(&ts, nullptr);
 }
 

@@ -19,17 +19,12 @@ constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE 
 WatchStatus FromErrno(int err) {
   switch (err) {
     case ENOENT:
-    case ENOTDIR:
-      return WatchStatus::kMissing;
-    case ENOSPC:
-      return WatchStatus::kWatchLimit;
-    case EMFILE:
-      return WatchStatus::kInstanceLimit;
+    case ENOTDIR: return WatchStatus::kMissing;
+    case ENOSPC: return WatchStatus::kWatchLimit;
+    case EMFILE: return WatchStatus::kInstanceLimit;
     case EACCES:
-    case EPERM:
-      return WatchStatus::kDenied;
-    default:
-      return WatchStatus::kFailed;
+    case EPERM: return WatchStatus::kDenied;
+    default: return WatchStatus::kFailed;
   }
 }
 

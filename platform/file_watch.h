@@ -25,7 +25,7 @@ struct DirEvent {
     kDirectoryGone,  // the watched directory itself was deleted or moved
     kOverflow,       // the kernel dropped reports: anything may have changed
   };
-  int watch = -1;    // -1 for kOverflow
+  int watch = -1;  // -1 for kOverflow
   Kind kind = kWritten;
   std::string name;  // empty for kDirectoryGone and kOverflow
 };

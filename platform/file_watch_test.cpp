@@ -44,27 +44,34 @@ TEST(FileWatch, ReportsWholeFilesRemovalsAndTheDirectoryGoing) {
 
   std::vector<DirEvent> seen;
   testboard::WriteBytes(dir + "/2.msg", "x");
-  EXPECT_TRUE(WaitFor(w, [&](const DirEvent& e) {
-    return e.watch == id && e.kind == DirEvent::kWritten && e.name == "2.msg";
-  }, &seen));
+  EXPECT_TRUE(WaitFor(
+      w,
+      [&](const DirEvent& e) {
+        return e.watch == id && e.kind == DirEvent::kWritten && e.name == "2.msg";
+      },
+      &seen));
   // The entry appeared before it was whole.
   EXPECT_EQ(seen.front().kind, DirEvent::kCreated);
 
   testboard::WriteBytes(tmp.path() + "/LASTUSE1.$$$", "x");
   std::rename((tmp.path() + "/LASTUSE1.$$$").c_str(), (dir + "/LASTUSE1.BBS").c_str());
-  EXPECT_TRUE(WaitFor(w, [&](const DirEvent& e) {
-    return e.kind == DirEvent::kWritten && e.name == "LASTUSE1.BBS";
-  }, &seen));
+  EXPECT_TRUE(WaitFor(
+      w,
+      [&](const DirEvent& e) { return e.kind == DirEvent::kWritten && e.name == "LASTUSE1.BBS"; },
+      &seen));
 
   fs::remove(dir + "/2.msg");
-  EXPECT_TRUE(WaitFor(w, [&](const DirEvent& e) {
-    return e.kind == DirEvent::kRemoved && e.name == "2.msg";
-  }, &seen));
+  EXPECT_TRUE(WaitFor(
+      w, [&](const DirEvent& e) { return e.kind == DirEvent::kRemoved && e.name == "2.msg"; },
+      &seen));
 
   fs::remove_all(dir);
-  EXPECT_TRUE(WaitFor(w, [&](const DirEvent& e) {
-    return e.watch == id && e.kind == DirEvent::kDirectoryGone && e.name.empty();
-  }, &seen));
+  EXPECT_TRUE(WaitFor(
+      w,
+      [&](const DirEvent& e) {
+        return e.watch == id && e.kind == DirEvent::kDirectoryGone && e.name.empty();
+      },
+      &seen));
 }
 
 TEST(FileWatch, MissingDirectoriesAndPlainFilesAreRefused) {

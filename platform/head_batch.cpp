@@ -235,7 +235,9 @@ bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* b
 struct UringHeads::Ring {};
 UringHeads::~UringHeads() = default;
 bool UringHeads::Init() { return false; }
-bool UringHeads::Read(int, const char* const*, size_t, uint8_t*, size_t, HeadResult*) { return false; }
+bool UringHeads::Read(int, const char* const*, size_t, uint8_t*, size_t, HeadResult*) {
+  return false;
+}
 
 #endif
 

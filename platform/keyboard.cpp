@@ -134,14 +134,24 @@ int LetterScan(int final) {
 // The scan code of a VT sequence ESC [ n ~.
 int TildeScan(int n) {
   switch (n) {
-    case 1: case 7: return 71;
-    case 4: case 8: return 79;
+    case 1:
+    case 7: return 71;
+    case 4:
+    case 8: return 79;
     case 2: return 82;
     case 3: return 83;
     case 5: return 73;
     case 6: return 81;
-    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return 59 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return 64 + (n - 17);
     default: return 0;
   }
 }
@@ -341,7 +351,8 @@ void SetRawKeyboard(bool on) {
     tmode.saved = true;
   }
   termios t = tmode.original;
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   // ISIG stays: Ctrl-C must reach the program as a break at any time, not
   // only at a key read.  Quit and suspend have no DOS meaning and would
   // leave the terminal in this mode.

@@ -70,12 +70,16 @@ TEST_F(KeyboardTest, ScriptedInputIsBytesWithArrowSequences) {
 
 TEST_F(KeyboardTest, TerminalSequencesGiveDosScanCodes) {
   const KeyCase cases[] = {
-      {"arrows, both forms and modified", "\x1b[A\x1bOB\x1b[1;5C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
-      {"Home and End in all forms", "\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~",
+      {"arrows, both forms and modified",
+       "\x1b[A\x1bOB\x1b[1;5C\x1b[D",
+       {0, 72, 0, 80, 0, 77, 0, 75}},
+      {"Home and End in all forms",
+       "\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~",
        {0, 71, 0, 71, 0, 71, 0, 71, 0, 79, 0, 79, 0, 79, 0, 79}},
       {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0, 82, 0, 83, 0, 73, 0, 81}},
       {"F1 to F4", "\x1bOP\x1bOQ\x1b[11~\x1b[[D", {0, 59, 0, 60, 0, 59, 0, 62}},
-      {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+      {"F5 to F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
       {"Enter and Backspace", "\r\n\x7f\b", {13, 13, 8, 8}},
       {"lone Esc", "\x1b", {27}},
@@ -261,7 +265,8 @@ TEST(KeyboardTerminalTest, RawWhileRunningAndRestoredOnEveryWayOut) {
     SCOPED_TRACE(c.name);
     TerminalRun run = RunOnTerminal(c.body, c.keys);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output.substr(run.output.find("ready"));
+    EXPECT_NE(run.output.find(c.shown), std::string::npos)
+        << run.output.substr(run.output.find("ready"));
     EXPECT_EQ(run.output.find("\x1b[?1049"), std::string::npos);  // no alternate screen
     EXPECT_EQ(run.lflag_after, run.lflag_before);
     EXPECT_NE(run.lflag_before & ICANON, 0u);

@@ -32,8 +32,10 @@ uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd, uint6
     const int atime = reading ? NoAtimeFlag() : 0;
     f = ::openat(dir_fd, name, flags | atime | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (f >= 0) break;
-    if (errno == EPERM && atime != 0) DropNoAtime();
-    else if (errno != EINTR) break;
+    if (errno == EPERM && atime != 0)
+      DropNoAtime();
+    else if (errno != EINTR)
+      break;
   }
   if (f < 0) {
     // A FIFO opened for writing without a reader, or a device without its

@@ -20,7 +20,8 @@ namespace dos {
 // file is read or written.  An open only to read leaves the access time
 // alone where it may (no_atime.h).
 // *size, when asked for, is the file's size at the check.
-uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd, uint64_t* size = nullptr);
+uint16_t OpenPlainFileAt(int dir_fd, const char* name, int flags, int* fd,
+                         uint64_t* size = nullptr);
 
 // The check alone, for a descriptor already open: 0 for a plain file,
 // else 5 (the descriptor stays open; errno as above).

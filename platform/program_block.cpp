@@ -104,7 +104,8 @@ uint16_t FindIn(int fd, const std::string& section, size_t size, uint64_t* offse
 
   Elf64_Shdr names;
   if (!read_header(names_index, &names) || names.sh_type != SHT_STRTAB) return kReadPastEnd;
-  if (names.sh_offset > file_size || names.sh_size > file_size - names.sh_offset) return kReadPastEnd;
+  if (names.sh_offset > file_size || names.sh_size > file_size - names.sh_offset)
+    return kReadPastEnd;
   std::vector<char> table(names.sh_size);
   if (!table.empty() && ReadAt(fd, names.sh_offset, table.data(), table.size()) != kOk)
     return kReadPastEnd;

@@ -15,12 +15,12 @@ namespace dos {
 // Finds the file offset of a section; checks that its size is size.
 // Returns 0, or a DOS code (2/3/5 when the file cannot be opened, 100 when
 // it is not an ELF file with that section of that size).
-uint16_t FindProgramBlock(const std::string& host_path, const std::string& section,
-                          size_t size, uint64_t* offset);
+uint16_t FindProgramBlock(const std::string& host_path, const std::string& section, size_t size,
+                          uint64_t* offset);
 
 // Reads the block out of a program file.
-uint16_t ReadProgramBlock(const std::string& host_path, const std::string& section,
-                          void* block, size_t size);
+uint16_t ReadProgramBlock(const std::string& host_path, const std::string& section, void* block,
+                          size_t size);
 
 // Writes the block into a program file as described above.  Fails with 5,
 // before anything changes, when the file may not be written or its

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 // A block of our own in this test program, found again in a copy of it.
 constexpr size_t kBlockSize = 37;
 [[gnu::section(".pbtestblk"), gnu::used]] unsigned char TestBlock[kBlockSize] = {
-    'b', 'l', 'o', 'c', 'k', 0xE1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-    14,  15,  16,  17,  18,  19,  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 0xFF};
+    'b', 'l', 'o', 'c', 'k', 0xE1, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  13,
+    14,  15,  16,  17,  18,  19,   20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 0xFF};
 
 class ProgramBlockTest : public ::testing::Test {
  protected:
@@ -33,7 +33,8 @@ class ProgramBlockTest : public ::testing::Test {
 
   std::string Entries() const {
     std::string names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) names += e.path().filename().string() + " ";
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      names += e.path().filename().string() + " ";
     return names;
   }
 

@@ -119,11 +119,11 @@ struct ReadAhead::State {
   std::condition_variable work;  // something to do, or stop
   std::condition_variable idle;  // a directory's workers are done with it
   bool stop = false;
-  size_t first_open = 0;  // first directory not done
-  size_t ahead = 3;       // directories listed and not done, at most
+  size_t first_open = 0;                       // first directory not done
+  size_t ahead = 3;                            // directories listed and not done, at most
   std::vector<std::unique_ptr<Buffers>> pool;  // free buffers
-  size_t buffers = 0;  // made so far
-  size_t largest = 0;  // files of the largest directory listed so far
+  size_t buffers = 0;                          // made so far
+  size_t largest = 0;                          // files of the largest directory listed so far
 
   // Buffers enough for every directory in hand: three, and more once the
   // directories listed show that more of the largest fit kFilesInHand.
@@ -322,8 +322,10 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   h.bytes = b.heads.data() + k * s_->head_bytes;
   // Noted here, on the caller's thread, as its own read or close would be.
   const std::string host = d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
-  if (r.read_rc != 0) NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
-  else if (r.close_rc != 0) NoteFailure("close", b.cnames[k], host, r.close_rc, 0);
+  if (r.read_rc != 0)
+    NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
+  else if (r.close_rc != 0)
+    NoteFailure("close", b.cnames[k], host, r.close_rc, 0);
   return h;
 }
 

@@ -27,7 +27,8 @@ constexpr size_t kHead = 187;
 void PlanAll(const std::vector<std::string>& names, int32_t, dos::ReadPlan* plan) {
   std::vector<uint32_t> order(names.size());
   for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
   plan->files = order;
   plan->tags.assign(order.size(), 0);
   for (size_t k = 0; k < order.size(); ++k) plan->tags[k] = static_cast<int32_t>(k);
@@ -123,15 +124,18 @@ TEST_F(ReadAheadTest, BatchesGiveWhatTheScansOwnCallsGive) {
     SCOPED_TRACE(names[i]);
     std::string want_bytes;
     const dos::HeadResult want = ReadAsTheScanDoes(Path(names[i]), &want_bytes);
-    auto expect = [&](const dos::HeadResult& got, const std::vector<uint8_t>& heads, const char* engine) {
+    auto expect = [&](const dos::HeadResult& got, const std::vector<uint8_t>& heads,
+                      const char* engine) {
       EXPECT_EQ(got.open_rc, want.open_rc) << engine;
       if (want.open_rc != 0) return;
       EXPECT_EQ(got.read_rc, want.read_rc) << engine;
       EXPECT_EQ(got.close_rc, want.close_rc) << engine;
       EXPECT_EQ(got.got, want.got) << engine;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(heads.data() + i * kHead), got.got), want_bytes)
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(heads.data() + i * kHead), got.got),
+                want_bytes)
           << engine;
-      for (size_t k = got.got; k < kHead; ++k) ASSERT_EQ(heads[i * kHead + k], 0) << engine << " byte " << k;
+      for (size_t k = got.got; k < kHead; ++k)
+        ASSERT_EQ(heads[i * kHead + k], 0) << engine << " byte " << k;
     };
     expect(direct_results[i], direct, "direct");
     if (have_ring) expect(ring_results[i], ringed, "io_uring");
@@ -154,7 +158,8 @@ TEST_F(ReadAheadTest, EveryQueuedDirectoryComesBackInTheCallersOrder) {
   const int kDirs = 7;
   for (int d = 0; d < kDirs; ++d)
     for (int f = 1; f <= 20 + 40 * d; ++f)
-      Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".msg", "dir " + std::to_string(d) + " file " + std::to_string(f));
+      Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".msg",
+            "dir " + std::to_string(d) + " file " + std::to_string(f));
   Write("D2/notes.txt", "not listed");
   const std::string cwd = fs::current_path();
   for (const char* engine : {"threads", "uring"}) {
@@ -163,7 +168,8 @@ TEST_F(ReadAheadTest, EveryQueuedDirectoryComesBackInTheCallersOrder) {
       dos::ReadAhead ahead("*.MSG", kHead, PlanAll, threads,
                            engine[0] == 't' ? dos::ReadEngine::kThreads : dos::ReadEngine::kUring);
       std::vector<int> tickets;
-      for (int d = 0; d < kDirs; ++d) tickets.push_back(ahead.Queue(Path("D" + std::to_string(d)), d));
+      for (int d = 0; d < kDirs; ++d)
+        tickets.push_back(ahead.Queue(Path("D" + std::to_string(d)), d));
       const int missing = ahead.Queue(Path("NONE"), 0);
       ahead.Start();
       for (int d = 0; d < kDirs; ++d) {
@@ -191,9 +197,11 @@ TEST_F(ReadAheadTest, EveryQueuedDirectoryComesBackInTheCallersOrder) {
 // workers are busy with it: nothing waits for ever.
 TEST_F(ReadAheadTest, DirectoriesLeftUnreadAndAStopMidwayEndAtOnce) {
   for (int d = 0; d < 4; ++d)
-    for (int f = 1; f <= 300; ++f) Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".MSG", "x");
+    for (int f = 1; f <= 300; ++f)
+      Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".MSG", "x");
   for (int threads : {2, 4}) {
-    auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kHead, PlanAll, threads, dos::ReadEngine::kAuto);
+    auto ahead =
+        std::make_unique<dos::ReadAhead>("*.MSG", kHead, PlanAll, threads, dos::ReadEngine::kAuto);
     std::vector<int> tickets;
     for (int d = 0; d < 4; ++d) tickets.push_back(ahead->Queue(Path("D" + std::to_string(d)), 0));
     ahead->Start();
@@ -211,8 +219,8 @@ TEST(ScanThreads, TakesASaneNumberFromTheEnvironmentOrTheProcessors) {
     const char* value;
     int want;  // 0: the processors' count, 2 to 16
   };
-  const Case cases[] = {{"1", 1}, {"8", 8}, {"64", 64}, {"0", 0}, {"65", 0}, {"-3", 0}, {"two", 0}, {"", 0},
-                        {nullptr, 0}};
+  const Case cases[] = {{"1", 1},  {"8", 8},   {"64", 64}, {"0", 0},    {"65", 0},
+                        {"-3", 0}, {"two", 0}, {"", 0},    {nullptr, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     Env env("VL3_SCAN_THREADS", c.value);

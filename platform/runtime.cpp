@@ -103,8 +103,8 @@ void CheckBreak() {
 
 std::string RuntimeErrorText() {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Runtime error %03u at %04X:%04X.", ExitCode,
-                ErrorAddress.segment, ErrorAddress.offset);
+  std::snprintf(buf, sizeof buf, "Runtime error %03u at %04X:%04X.", ExitCode, ErrorAddress.segment,
+                ErrorAddress.offset);
   return buf;
 }
 

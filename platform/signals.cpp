@@ -46,17 +46,10 @@ SignalReport SignalInbox::Drain() {
     if (n != static_cast<ssize_t>(sizeof info)) return r;
     switch (info.ssi_signo) {
       case SIGTERM:
-      case SIGINT:
-        r.stop = true;
-        break;
-      case SIGHUP:
-        r.reload = true;
-        break;
-      case SIGCHLD:
-        r.child_ended = true;
-        break;
-      default:
-        break;
+      case SIGINT: r.stop = true; break;
+      case SIGHUP: r.reload = true; break;
+      case SIGCHLD: r.child_ended = true; break;
+      default: break;
     }
   }
 }

@@ -103,7 +103,11 @@ bool IsLinuxProgram(const std::string& host) {
   char head[4] = {};
   const ssize_t n = pread(fd, head, sizeof head, 0);
   ::close(fd);
-  if (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
+  if (n == 4 && std::memcmp(head,
+                            "\x7f"
+                            "ELF",
+                            4) == 0)
+    return true;
   return n >= 2 && head[0] == '#' && head[1] == '!';
 }
 

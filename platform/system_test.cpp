@@ -15,7 +15,12 @@
 namespace {
 
 TEST(CommandLine, SplitsAtBlanksAndControlCharactersAndArgZeroIsTheRealProgram) {
-  std::vector<std::string> words = {"some/link/name", "COMPILE\t2", " a  b\x01" "c", "\xe4" "x", ""};
+  std::vector<std::string> words = {"some/link/name", "COMPILE\t2",
+                                    " a  b\x01"
+                                    "c",
+                                    "\xe4"
+                                    "x",
+                                    ""};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   dos::SetCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -34,9 +39,8 @@ TEST(CommandLine, SplitsAtBlanksAndControlCharactersAndArgZeroIsTheRealProgram) 
 
 TEST(DosCodes, FromErrno) {
   const std::pair<int, uint16_t> cases[] = {
-      {0, 0},        {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},
-      {EROFS, 5},    {ETXTBSY, 5},  {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 162},
-      {ENXIO, 152},  {ENOEXEC, 11},
+      {0, 0},       {ENOENT, 2},   {ENOTDIR, 3},  {EACCES, 5}, {EPERM, 5},   {EROFS, 5},
+      {ETXTBSY, 5}, {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 162},  {ENXIO, 152}, {ENOEXEC, 11},
   };
   for (const auto& [err, code] : cases) EXPECT_EQ(dos::FromErrno(err), code) << err;
 }
@@ -52,7 +56,8 @@ TEST(RunChild, StartsOnlyLinuxPrograms) {
     mode_t mode;
     uint16_t code;
   } cases[] = {
-      {"GETVL3.EXE", std::string("MZ\x90\x00", 4) + std::string(200, '\0'), 0755, dos::kInvalidFormat},
+      {"GETVL3.EXE", std::string("MZ\x90\x00", 4) + std::string(200, '\0'), 0755,
+       dos::kInvalidFormat},
       {"batch", "getvl3 install\r\n", 0755, dos::kInvalidFormat},
       {"empty", "", 0755, dos::kInvalidFormat},
       {"not-executable", "#!/bin/sh\n", 0644, dos::kFileNotFound},

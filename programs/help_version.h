@@ -14,7 +14,8 @@ inline constexpr std::string_view kVersion = VL3_VERSION;
 // When the only word is --help (or -h) or --version, prints the usage text
 // or "<name> <version>" on standard output and returns true: the program
 // then ends with 0.
-inline bool AnswerHelpOrVersion(int argc, char** argv, std::string_view name, std::string_view usage) {
+inline bool AnswerHelpOrVersion(int argc, char** argv, std::string_view name,
+                                std::string_view usage) {
   if (argc != 2) return false;
   const std::string_view word = argv[1];
   if (word == "--help" || word == "-h") {

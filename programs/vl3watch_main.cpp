@@ -6,9 +6,9 @@
 
 #include "platform/child_process.h"
 #include "platform/std_output.h"
+#include "watch/log_text.h"
 #include "watch/options.h"
 #include "watch/system_host.h"
-#include "watch/log_text.h"
 #include "watch/watcher.h"
 
 int main(int argc, char** argv) {

@@ -46,9 +46,7 @@ void Abort(const std::string& message) {
   rt::EndProgram(0);
 }
 
-std::string CommandWord(const std::string& arg) {
-  return dos::AsciiUpper(arg.substr(0, 8));
-}
+std::string CommandWord(const std::string& arg) { return dos::AsciiUpper(arg.substr(0, 8)); }
 
 void ShowLogo() {
   con::ClearWindow();

@@ -16,9 +16,14 @@ namespace {
 
 TEST(CommandWord, IsCutToEightThenUpperCased) {
   const std::pair<const char*, const char*> cases[] = {
-      {"install", "INSTALL"},   {"Install", "INSTALL"},   {"installb", "INSTALLB"},
-      {"INSTALLBIOS", "INSTALLB"}, {"COMPILE12", "COMPILE1"}, {"GETMAILS", "GETMAILS"},
-      {"", ""},                 {"upd\xe4te", "UPD\xe4TE"},
+      {"install", "INSTALL"},
+      {"Install", "INSTALL"},
+      {"installb", "INSTALLB"},
+      {"INSTALLBIOS", "INSTALLB"},
+      {"COMPILE12", "COMPILE1"},
+      {"GETMAILS", "GETMAILS"},
+      {"", ""},
+      {"upd\xe4te", "UPD\xe4TE"},
   };
   for (const auto& [arg, word] : cases) EXPECT_EQ(shell::CommandWord(arg), word) << arg;
 }
@@ -98,7 +103,8 @@ Outcome RunWords(std::vector<std::string> words, bool direct_screen_write) {
   run.cursor_row = con::ScreenCursorRow();
   run.direct_at_end = con::DirectOutput();
   run.first_row = con::ScreenRow(1);
-  EXPECT_EQ(run.first_row.find("edited"), std::string::npos) << "INSTALL clears what the editor left";
+  EXPECT_EQ(run.first_row.find("edited"), std::string::npos)
+      << "INSTALL clears what the editor left";
   config::Config.DirectScreenWrite = 0;
   shell::RunMode = 0;
   EXPECT_EQ(chdir(old), 0);
@@ -132,7 +138,8 @@ TEST(MainSequence, RunsTheStepsOfEachCommandInOrder) {
     EXPECT_EQ(run.cursor_row, c.cursor_row) << name;
     EXPECT_EQ(run.direct_at_end, c.direct_at_end) << name;
     const bool install = run.steps.rfind("editor", 0) == 0;
-    EXPECT_EQ(run.first_row.rfind("Getvl3 not started  ", 0) == 0, install) << name << run.first_row;
+    EXPECT_EQ(run.first_row.rfind("Getvl3 not started  ", 0) == 0, install)
+        << name << run.first_row;
   }
 }
 

@@ -81,7 +81,9 @@ void ExpectCompanionOf(const CompanionConfig& c, const ConfigBlock& b) {
 
 // Keys that select main menu entry n from the entry selected now (cur)
 // and press Enter.
-std::string Go(int cur, int n) { return std::string(static_cast<size_t>((n - cur + 10) % 10), 'P') + "\r"; }
+std::string Go(int cur, int n) {
+  return std::string(static_cast<size_t>((n - cur + 10) % 10), 'P') + "\r";
+}
 
 // Output of a run on a terminal of its own (a pseudo-terminal of 80 x 25):
 // everything the program sent to it.
@@ -160,12 +162,12 @@ class ConfigE2eTest : public ::testing::Test {
 TEST_F(ConfigE2eTest, ConfirmedSaveRewritesBothProgramsInTheirBlocksOnly) {
   for (const char* word : {"INSTALL", "installb"}) {
     SCOPED_TRACE(word);
-    std::string long_path = "c:\\" + std::string(57, 'd');  // 60 characters
-    std::string keys = Go(1, 1) + long_path + "\r" +          // OutputPath
+    std::string long_path = "c:\\" + std::string(57, 'd');        // 60 characters
+    std::string keys = Go(1, 1) + long_path + "\r" +              // OutputPath
                        Go(1, 2) + "c:\\opus\\misc\\mail.bbs\r" +  // MailFile
-                       Go(2, 7) + "2" +                        // OutputFormat
-                       Go(7, 8) + "\rPPPPP\r\x1b" +            // CheckRcvdMail off, ShowMsgText on
-                       Go(8, 9) + "\r203\rH\r$8C\r\x1b" +      // NameColour, TextColour
+                       Go(2, 7) + "2" +                           // OutputFormat
+                       Go(7, 8) + "\rPPPPP\r\x1b" +        // CheckRcvdMail off, ShowMsgText on
+                       Go(8, 9) + "\r203\rH\r$8C\r\x1b" +  // NameColour, TextColour
                        Go(9, 10) + "+5\r+9\r+5\r-5\r+7\r\x1b" +  // AreaList 7 9
                        "\x1b\r";
     auto r = Run(vl3_, {word}, keys);
@@ -350,7 +352,8 @@ TEST_F(ConfigE2eTest, CompanionInstallLogsByTheInstalledFlag) {
     const std::string log = dir_.path() + "/VL3.LOG";
     if (flag) {
       std::string entries = testboard::ReadBytes(log);
-      EXPECT_EQ(entries.size(), std::string("& 05 Mar 14:07:09 VL_3 GetMail Normal Termination\r\n").size());
+      EXPECT_EQ(entries.size(),
+                std::string("& 05 Mar 14:07:09 VL_3 GetMail Normal Termination\r\n").size());
       EXPECT_NE(entries.find(" VL_3 GetMail Normal Termination\r\n"), std::string::npos) << entries;
     } else {
       EXPECT_FALSE(fs::exists(log));

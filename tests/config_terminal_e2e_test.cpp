@@ -226,8 +226,8 @@ TEST_P(TerminalTest, LeavingTheEditorClearsTheScreenAndRestoresTheTerminal) {
   std::string rc = dir.path() + "/rc";
   Tmux t(dir.path());
   ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty -g > " + Quote(before) + "; " +
-                      Quote(vl3) + " " + GetParam() + "; echo $? > " + Quote(rc) +
-                      "; stty -g > " + Quote(after) + "; sleep 30"));
+                      Quote(vl3) + " " + GetParam() + "; echo $? > " + Quote(rc) + "; stty -g > " +
+                      Quote(after) + "; sleep 30"));
   ASSERT_TRUE(t.WaitFor("C:\\Opus")) << t.Text();
   Type(t, "PPPPPP\r3\x1b");
   ASSERT_TRUE(t.WaitFor("Press ENTER to Update EXE file")) << t.Text();

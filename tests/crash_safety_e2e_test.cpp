@@ -56,10 +56,11 @@ class CrashSafetyE2E : public ::testing::Test {
     board.SetLastUser('R', UserName(1));
     for (int t = 1; t <= 4; ++t) board.SetLastUser(static_cast<char>('0' + t), UserName(t * 37));
     board.SetLastUser('5', "Nobody At All");
-    testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
-    testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");  // EnableToAll
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");       // RescanOnUpdate
+    testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");       // EnableToAll
     testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01");  // ShowMsgText
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9, std::string{char(kAreaColour), char(kMsgColour)});
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
+                          std::string{char(kAreaColour), char(kMsgColour)});
   }
 
   // n more messages, spread over the areas and the users.
@@ -67,7 +68,8 @@ class CrashSafetyE2E : public ::testing::Test {
     for (int i = 0; i < n; ++i, ++written) {
       const int area = written % kAreas + 1;
       const int number = ++top[area];
-      const std::string to = written % 397 == 0 ? "All-Users" : UserName(written * 7919 % kUsers + 1);
+      const std::string to =
+          written % 397 == 0 ? "All-Users" : UserName(written * 7919 % kUsers + 1);
       testboard::Message m;
       m.to = to;
       m.text = "For " + to + "\r";
@@ -139,7 +141,8 @@ class GetMailLoop {
         for (const auto& where : hardening::ListedMail(list, kAreaColour, kMsgColour)) {
           std::lock_guard<std::mutex> lock(addressee_mutex);
           auto it = t_->addressee.find(where);
-          if (it == t_->addressee.end() || (it->second != callers_[task] && it->second != "All-Users"))
+          if (it == t_->addressee.end() ||
+              (it->second != callers_[task] && it->second != "All-Users"))
             Fail("getvl3 " + arg + " listed area " + std::to_string(where.first) + " message " +
                  std::to_string(where.second) + " of someone else");
         }
@@ -166,7 +169,8 @@ class GetMailLoop {
 std::mutex GetMailLoop::addressee_mutex;
 
 int64_t Micros(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since)
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               since)
       .count();
 }
 
@@ -211,7 +215,8 @@ TEST_F(CrashSafetyE2E, UpdateKilledAtAHundredMomentsLeavesAWholePair) {
     // now than when the run was measured still lets some runs finish.
     const int64_t delay = k < 90 ? run_us * k * 12 / 1000 : run_us * (2 + (k - 90));
     const pid_t pid = hardening::Spawn(vl3, {"UPDATE"}, board.Host("OPUS"));
-    const timespec pause{static_cast<time_t>(delay / 1000000), static_cast<long>(delay % 1000000) * 1000};
+    const timespec pause{static_cast<time_t>(delay / 1000000),
+                         static_cast<long>(delay % 1000000) * 1000};
     nanosleep(&pause, nullptr);
     kill(pid, SIGKILL);
     const int code = hardening::Wait(pid);
@@ -237,10 +242,11 @@ TEST_F(CrashSafetyE2E, UpdateKilledAtAHundredMomentsLeavesAWholePair) {
   EXPECT_GT(readers.runs(), 0);
   EXPECT_GT(kept_old, 0) << "no kill landed before the renames";
   EXPECT_GT(got_new, 0) << "no run got as far as the renames";
-  std::printf("UPDATE %lld us; kills: %d old pair, %d new pair (%d cut between renames, %d not killed); "
-              "GETVL3: %d runs, %d damaged endings\n",
-              static_cast<long long>(run_us), kept_old, got_new, cut_between, finished, readers.runs(),
-              readers.damaged());
+  std::printf(
+      "UPDATE %lld us; kills: %d old pair, %d new pair (%d cut between renames, %d not killed); "
+      "GETVL3: %d runs, %d damaged endings\n",
+      static_cast<long long>(run_us), kept_old, got_new, cut_between, finished, readers.runs(),
+      readers.damaged());
 
   // No mail is lost: one UPDATE to the end holds what the board holds.
   ASSERT_EQ(Run(vl3, {"UPDATE"}).exit_code, 0);
@@ -275,8 +281,10 @@ TEST_F(CrashSafetyE2E, RunCutBetweenItsRenamesIsReadAndFinishedAsTheNewPair) {
     testboard::RunResult r = Run(getvl3, {arg});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.find("Damaged"), std::string::npos) << r.out;
-    const MailSet listed = hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"), kAreaColour, kMsgColour);
-    EXPECT_EQ(listed, fresh.mail_by_key.at(testboard::NameField(UserName(task * 37), 12))) << "task " << arg;
+    const MailSet listed =
+        hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"), kAreaColour, kMsgColour);
+    EXPECT_EQ(listed, fresh.mail_by_key.at(testboard::NameField(UserName(task * 37), 12)))
+        << "task " << arg;
   }
   EXPECT_TRUE(board.Exists("OPUS/VL3_USER.$$$")) << "GETVL3 changes no index file";
 

@@ -7,9 +7,9 @@
 // The full disk is a small tmpfs mounted on C:\OUT.  That needs root or
 // CAP_SYS_ADMIN, or else unprivileged user namespaces (the test then runs
 // itself again under `unshare -rm`); a machine with neither skips it.
-#include <gtest/gtest.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -115,9 +115,10 @@ void DiskFullE2E::RunTheCase() {
     testboard::RunResult r = Run(vl3, {command});
     EXPECT_EQ(r.exit_code, 101) << command << "\n" << r.out;
     EXPECT_NE(r.out.find("Runtime error 101"), std::string::npos) << command << "\n" << r.out;
-    EXPECT_NE(LastLogLine().find(std::string("VL_3 Error ") + (command[0] == 'C' ? "Compile" : "Update") +
-                                 " 101 has Occurred at"),
-              std::string::npos)
+    EXPECT_NE(
+        LastLogLine().find(std::string("VL_3 Error ") + (command[0] == 'C' ? "Compile" : "Update") +
+                           " 101 has Occurred at"),
+        std::string::npos)
         << LastLogLine();
     EXPECT_EQ(board->ReadFile("OUT/VL3_Data.BBS"), data) << command;
     EXPECT_EQ(board->ReadFile("OUT/VL3_USER.BBS"), users) << command;
@@ -132,7 +133,8 @@ void DiskFullE2E::RunTheCase() {
   // The run ended inside an area's directory, where its log line goes.
   std::string logs;
   for (const char* dir : {"OPUS", "OPUS/MAIL", "OPUS/ECHO"})
-    if (board->Exists(std::string(dir) + "/VL3.LOG")) logs += board->ReadFile(std::string(dir) + "/VL3.LOG");
+    if (board->Exists(std::string(dir) + "/VL3.LOG"))
+      logs += board->ReadFile(std::string(dir) + "/VL3.LOG");
   EXPECT_NE(logs.find("VL_3 Error GetMail 101 has Occurred at"), std::string::npos) << logs;
   EXPECT_EQ(Size("OUT/Vlist1.bbs"), "0") << "a mail list cut short stays behind";
   EXPECT_EQ(Size("OUT/msgbase1.bbs"), "0") << "message texts cut short stay behind";
@@ -162,9 +164,9 @@ TEST_F(DiskFullE2E, RunsEndThroughTheErrorPathAndLeaveNothingHalfWritten) {
   ASSERT_GT(n, 0);
   exe[n] = 0;
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  testboard::RunResult inner = testboard::RunProgram(
-      "/usr/bin/unshare", {"-rm", exe, "--gtest_filter=DiskFullE2E." + name}, "/", "",
-      {{kInNamespace, "1"}});
+  testboard::RunResult inner =
+      testboard::RunProgram("/usr/bin/unshare", {"-rm", exe, "--gtest_filter=DiskFullE2E." + name},
+                            "/", "", {{kInNamespace, "1"}});
   EXPECT_EQ(inner.exit_code, 0) << inner.out << inner.err;
   if (inner.out.find("[  SKIPPED ]") != std::string::npos)
     GTEST_SKIP() << "mounting a tmpfs is not allowed here (" << mount_error

@@ -32,7 +32,8 @@ class FailureReportE2E : public ::testing::Test {
   }
   // A path setting of vl3 (offset in its block), as the editor stores it.
   void SetPath(size_t offset, const std::string& path) {
-    testboard::PatchBlock(vl3, ".vl3cfg", offset, std::string(1, static_cast<char>(path.size())) + path);
+    testboard::PatchBlock(vl3, ".vl3cfg", offset,
+                          std::string(1, static_cast<char>(path.size())) + path);
   }
 
   Board board;
@@ -57,7 +58,9 @@ TEST_F(FailureReportE2E, UnmappedDriveSaysWhichVariableToSet) {
   const testboard::RunResult r = Run(vl3, {"UPDATE", "1"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("User-File is Missing"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "vl3: UPDATE: cannot open D:\\OPUS\\USER.BBS: drive D: is not mapped (set VL3_DRIVE_D)\n");
+  EXPECT_EQ(
+      r.err,
+      "vl3: UPDATE: cannot open D:\\OPUS\\USER.BBS: drive D: is not mapped (set VL3_DRIVE_D)\n");
 }
 
 TEST_F(FailureReportE2E, MissingOutputDirectoryIsARunTimeErrorWithItsPaths) {
@@ -73,12 +76,14 @@ TEST_F(FailureReportE2E, MissingOutputDirectoryIsARunTimeErrorWithItsPaths) {
   // The address printed finds its site in the indexer's list with one search.
   std::smatch at;
   ASSERT_TRUE(std::regex_search(r.err, at, std::regex("at ([0-9A-F]{4}:[0-9A-F]{4})\\.")));
-  const std::string sites = testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/indexer/error_sites.h");
+  const std::string sites =
+      testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/indexer/error_sites.h");
   const size_t found = sites.find(at[1].str());
   ASSERT_NE(found, std::string::npos) << at[1];
   EXPECT_EQ(sites.find(at[1].str(), found + 1), std::string::npos) << "found twice";
   const size_t start = sites.rfind('\n', found) + 1;
-  EXPECT_NE(sites.substr(start, sites.find('\n', found) - start).find("VL3_Data.$$$: create"), std::string::npos);
+  EXPECT_NE(sites.substr(start, sites.find('\n', found) - start).find("VL3_Data.$$$: create"),
+            std::string::npos);
 }
 
 TEST_F(FailureReportE2E, MissingLastCallerFileOfUpdateNamesWhereItWasLookedFor) {
@@ -111,7 +116,8 @@ TEST_F(FailureReportE2E, MappingToAMissingDirectoryIsReportedAtStart) {
   const std::string gone = board.root() + "/nowhere";
   for (const std::string& program : {vl3, getvl3}) {
     const std::string name = program == vl3 ? "vl3" : "getvl3";
-    const testboard::RunResult r = Run(program, {program == vl3 ? "COMPILE" : "1"}, {{"VL3_DRIVE_E", gone}});
+    const testboard::RunResult r =
+        Run(program, {program == vl3 ? "COMPILE" : "1"}, {{"VL3_DRIVE_E", gone}});
     EXPECT_EQ(r.exit_code, 0) << name;
     EXPECT_EQ(r.err, name + ": drive E: is mapped to " + gone +
                          " (VL3_DRIVE_E), which is not a directory: No such file or directory\n");

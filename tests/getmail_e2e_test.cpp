@@ -10,8 +10,8 @@
 namespace {
 
 using namespace std::string_literals;
-using testboard::Board;
 using testboard::AreaRecordBytes;
+using testboard::Board;
 using testboard::Int16Bytes;
 using testboard::MailRecordBytes;
 using testboard::RunProgram;
@@ -25,7 +25,9 @@ using testboard::UserIndexBytes;
 #define PUNCT "\x16\x01\x85"
 #define HDR "\x16\x01\x86"
 #define PAUSE "\n\n\r" PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n"
-#define LINK "\x16\x01\x00\x0FS" "C:\\Opus\\Misc\\ShowFile\r\n"s
+#define LINK          \
+  "\x16\x01\x00\x0FS" \
+  "C:\\Opus\\Misc\\ShowFile\r\n"s
 #define CHAT PUNCT "\"" DESC "General chat" PUNCT "\""
 #define SYSOP PUNCT "\"" DESC "Sysop" PUNCT "\""
 
@@ -65,19 +67,32 @@ TEST_F(GetMailE2E, WorkedExampleInEveryFormat) {
   DistinctColours();
   const std::string screen = "You have mail\r\n";
   const std::pair<char, std::string> cases[] = {
-      {1, screen + "\r\n"
-          "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG "15"
-          "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3" PAUSE + LINK},
-      {2, screen + "\r\n"
-          "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n" HDR "Message(s) - " MSG "12" PUNCT ",r" MSG "15"
-          "\r\n" HDR "   Area " AREA "#7" PUNCT " - " SYSOP "\r\n" HDR "Message(s) - " MSG "3" PAUSE + LINK},
-      {3, screen + "\r\n" NAME "\x06\x02\r\n"
-          "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n\r\n" HDR "Message(s) - " MSG "12" PUNCT ",r" MSG "15"
-          "\r\n" HDR "\r\n   Area " AREA "#7" PUNCT " - " SYSOP "\r\n\r\n" HDR "Message(s) - " MSG "3"
-          "\n\n\r" + std::string(50, ' ') + PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n" + LINK},
-      {4, screen + "\r\nName:     " NAME "\x06\x02\r\n"
-          HDR "Area:     " AREA "#5" PUNCT " - " CHAT "\r\n" HDR "Msg(s):   " MSG "12" PUNCT ",r" MSG "15"
-          HDR "\r\nArea:     " AREA "#7" PUNCT " - " SYSOP "\r\n" HDR "Msg(s):   " MSG "3" PAUSE + LINK},
+      {1, screen +
+              "\r\n"
+              "\r\n" HDR "   Area " AREA "#5" PUNCT " - " MSG "12" PUNCT ",r" MSG "15"
+              "\r\n" HDR "   Area " AREA "#7" PUNCT " - " MSG "3" PAUSE +
+              LINK},
+      {2, screen +
+              "\r\n"
+              "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n" HDR "Message(s) - " MSG
+              "12" PUNCT ",r" MSG "15"
+              "\r\n" HDR "   Area " AREA "#7" PUNCT " - " SYSOP "\r\n" HDR "Message(s) - " MSG
+              "3" PAUSE +
+              LINK},
+      {3, screen +
+              "\r\n" NAME "\x06\x02\r\n"
+              "\r\n" HDR "   Area " AREA "#5" PUNCT " - " CHAT "\r\n\r\n" HDR "Message(s) - " MSG
+              "12" PUNCT ",r" MSG "15"
+              "\r\n" HDR "\r\n   Area " AREA "#7" PUNCT " - " SYSOP "\r\n\r\n" HDR
+              "Message(s) - " MSG "3"
+              "\n\n\r" +
+              std::string(50, ' ') + PUNCT "Press " DESC "ENTER" PUNCT " to continue\x0FR|\r\n" +
+              LINK},
+      {4, screen +
+              "\r\nName:     " NAME "\x06\x02\r\n" HDR "Area:     " AREA "#5" PUNCT " - " CHAT
+              "\r\n" HDR "Msg(s):   " MSG "12" PUNCT ",r" MSG "15" HDR "\r\nArea:     " AREA
+              "#7" PUNCT " - " SYSOP "\r\n" HDR "Msg(s):   " MSG "3" PAUSE +
+              LINK},
   };
   for (const auto& [format, want] : cases) {
     SCOPED_TRACE(static_cast<int>(format));
@@ -87,7 +102,8 @@ TEST_F(GetMailE2E, WorkedExampleInEveryFormat) {
     EXPECT_EQ(r.out, "Joseph Smith  Found\r\n3 Messages Waiting \r\n\r\n");
     EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), want);
     EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"),
-              "\x0B" "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n");
+              "\x0B"
+              "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n");
   }
 }
 
@@ -106,28 +122,44 @@ TEST_F(GetMailE2E, ShippedSettingsAndMessageTexts) {
   board.Remove("OPUS/AREA5/15.MSG");
   auto r = Run(getvl3, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "Joseph Smith  Found\r\n1 Messages Waiting \r\n"
-                   "\r\x1B[KReading C:\\OPUS\\AREA7\\3.MSG\r\n");
+  EXPECT_EQ(r.out,
+            "Joseph Smith  Found\r\n1 Messages Waiting \r\n"
+            "\r\x1B[KReading C:\\OPUS\\AREA7\\3.MSG\r\n");
   const std::string list = board.ReadFile("OPUS/Vlist.bbs");
   EXPECT_EQ(list.find("#5"), std::string::npos);
-  EXPECT_TRUE(list.ends_with("\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"s
-                             "\x16\x01\x00\x0FS" "C:\\Opus\\Misc\\ShowFile\r\n"s));
+  EXPECT_TRUE(
+      list.ends_with("\x16\x01\x00\x0FS"
+                     "C:\\OPUS\\MSGBASE\r\n"s
+                     "\x16\x01\x00\x0FS"
+                     "C:\\Opus\\Misc\\ShowFile\r\n"s));
   EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"),
-            "\x0B" "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n"
-            "\n\x16\x01\x8B" "003/001    05 Mar 26      14:07:09\r\n"
-            "\x16\x01\x8B" "From:     \x16\x01\x8FSysop" + std::string(31, ' ') + "\r\n"
-            "\x16\x01\x8B" "Subject: \x16\x01\x8FWelcome" + std::string(53, ' ') + "\r\n"
-            "\x16\x01\x8B" "Area:    \x16\x01\x8B\"\x16\x01\x8FSysop\x16\x01\x8B\"\x16\x01\x83\n\n\r\n"
-            "Hello\r\n        1:2/3 4\r\n"
-            "\r\n"
-            "\n\r\x16\x01\x83More [Y,n] \x0FRYN|\n\r\x0FUN\x0FS" "C:\\Opus\\Misc\\ShowFile\r\n"
-            "\x0FS" "C:\\Opus\\Misc\\ShowFile\r\n");
+            "\x0B"
+            "Do you want to Read mail [Y/n]\x0FRYn| \x0FUN\x0FSnul\r\n"
+            "\n\x16\x01\x8B"
+            "003/001    05 Mar 26      14:07:09\r\n"
+            "\x16\x01\x8B"
+            "From:     \x16\x01\x8FSysop" +
+                std::string(31, ' ') +
+                "\r\n"
+                "\x16\x01\x8B"
+                "Subject: \x16\x01\x8FWelcome" +
+                std::string(53, ' ') +
+                "\r\n"
+                "\x16\x01\x8B"
+                "Area:    \x16\x01\x8B\"\x16\x01\x8FSysop\x16\x01\x8B\"\x16\x01\x83\n\n\r\n"
+                "Hello\r\n        1:2/3 4\r\n"
+                "\r\n"
+                "\n\r\x16\x01\x83More [Y,n] \x0FRYN|\n\r\x0FUN\x0FS"
+                "C:\\Opus\\Misc\\ShowFile\r\n"
+                "\x0FS"
+                "C:\\Opus\\Misc\\ShowFile\r\n");
 }
 
 TEST_F(GetMailE2E, Vl3GetMailEqualsGetvl3) {
   // GETVL3 with the settings VL3 ships with.
   std::string paths;
-  for (const char* p : {"C:\\Opus", "C:\\OPUS\\Misc\\Ismail", "C:\\Opus\\Misc\\Nomail", "C:\\opus\\Misc\\Sysmess"})
+  for (const char* p :
+       {"C:\\Opus", "C:\\OPUS\\Misc\\Ismail", "C:\\Opus\\Misc\\Nomail", "C:\\opus\\Misc\\Sysmess"})
     paths += static_cast<char>(strlen(p)) + testboard::NameField(p, 40);
   PatchGetvl3(0, paths);
   board.SetLastUser('2', "Joseph Smith");
@@ -136,7 +168,9 @@ TEST_F(GetMailE2E, Vl3GetMailEqualsGetvl3) {
   const std::string list = board.ReadFile("OPUS/Vlist2.bbs");
   const std::string text = board.ReadFile("OPUS/msgbase2.bbs");
   EXPECT_NE(list.find("Msg(s):   "), std::string::npos);
-  EXPECT_TRUE(list.ends_with("\x0FS" "C:\\opus\\Misc\\Sysmess\r\n"));
+  EXPECT_TRUE(
+      list.ends_with("\x0FS"
+                     "C:\\opus\\Misc\\Sysmess\r\n"));
   board.Remove("OPUS/Vlist2.bbs");
   board.Remove("OPUS/msgbase2.bbs");
   auto b = Run(getvl3, {"2"});
@@ -159,9 +193,11 @@ TEST_F(GetMailE2E, FailureEndingsWithLog) {
   const Case cases[] = {
       {"not found", UserIndexBytes(1, 3, "Somebody"), true, 0, "Joseph Smith  NOT Found\r\n\r\n",
        "VL_3 GetMail Normal Termination"},
-      {"user index missing", "", true, 0, "Joseph Smith  Data Files Missing\r\n", "VL_3 GetMail Data Files Missing"},
+      {"user index missing", "", true, 0, "Joseph Smith  Data Files Missing\r\n",
+       "VL_3 GetMail Data Files Missing"},
       {"data index missing", UserIndexBytes(1, 3, "Joseph Smith"), false, 99,
-       "Joseph Smith  Found\r\nData File Missing\r\n\r\n", "VL_3 Error GetMail  99 has Occurred at 0:0"},
+       "Joseph Smith  Found\r\nData File Missing\r\n\r\n",
+       "VL_3 Error GetMail  99 has Occurred at 0:0"},
       {"damaged", UserIndexBytes(1, 9, "Joseph Smith"), true, 0,
        "Joseph Smith  Found\r\nData Files Damaged - Compile again\r\n",
        "VL_3 GetMail Data Files Damaged - Compile again"},
@@ -189,7 +225,8 @@ TEST_F(GetMailE2E, FailureEndingsWithLog) {
     EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"), "");
     if (c.code == 0 && c.what == std::string("not found"))
       EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"),
-                "No mail today\r\n\x16\x01\x8BPress \x16\x01\x8F" "ENTER\x16\x01\x8B to continue \x0FR|");
+                "No mail today\r\n\x16\x01\x8BPress \x16\x01\x8F"
+                "ENTER\x16\x01\x8B to continue \x0FR|");
     else
       EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), "");
   }

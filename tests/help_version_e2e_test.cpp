@@ -16,7 +16,8 @@ TEST(HelpVersionE2E, EveryProgramAnswersBothWords) {
     for (const char* word : {"--help", "-h"}) {
       const testboard::RunResult r = testboard::RunProgram(program, {word}, dir.path());
       EXPECT_EQ(r.exit_code, 0) << name << " " << word;
-      EXPECT_EQ(r.out.rfind(std::string("usage: ") + name + " ", 0), 0u) << name << " " << word << ": " << r.out;
+      EXPECT_EQ(r.out.rfind(std::string("usage: ") + name + " ", 0), 0u)
+          << name << " " << word << ": " << r.out;
       EXPECT_EQ(r.out.find("File Not Found"), std::string::npos) << name << ": " << r.out;
       EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << name << ": a screen was drawn";
       EXPECT_EQ(r.err, "") << name << " " << word;

@@ -61,27 +61,24 @@ class HostileE2E : public ::testing::Test {
     return r;
   }
   testboard::RunResult Vl3(const std::vector<std::string>& args) { return Run(vl3, args); }
-  testboard::RunResult Getvl3(const std::vector<std::string>& args = {}) { return Run(getvl3, args); }
+  testboard::RunResult Getvl3(const std::vector<std::string>& args = {}) {
+    return Run(getvl3, args);
+  }
 
   // Puts the odd entry in the place of the board file rel.
   void Plant(Odd odd, const std::string& rel) {
     board.Remove(rel);
     const std::string host = board.Host(rel);
     switch (odd) {
-      case Odd::kFifo:
-        ASSERT_EQ(mkfifo(host.c_str(), 0644), 0);
-        break;
-      case Odd::kDirectory:
-        board.MakeDir(rel);
-        break;
-      case Odd::kDevice:
-        ASSERT_EQ(symlink("/dev/zero", host.c_str()), 0);
-        break;
+      case Odd::kFifo: ASSERT_EQ(mkfifo(host.c_str(), 0644), 0); break;
+      case Odd::kDirectory: board.MakeDir(rel); break;
+      case Odd::kDevice: ASSERT_EQ(symlink("/dev/zero", host.c_str()), 0); break;
     }
   }
 
   testboard::Index Index() const {
-    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
+    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"),
+                             board.ReadFile("OPUS/VL3_USER.BBS"));
   }
 
   testboard::Board board;
@@ -136,7 +133,8 @@ TEST_F(HostileE2E, IndexFilesThatAreNoFilesAreMissing) {
     EXPECT_EQ(r.out, "Joseph Smith  Found\r\nData File Missing\r\n\r\n");
     r = Vl3({"UPDATE"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("VELLOTAR 3\xC3\x9F Data Files Missing - Compile first"), std::string::npos)
+    EXPECT_NE(r.out.find("VELLOTAR 3\xC3\x9F Data Files Missing - Compile first"),
+              std::string::npos)
         << r.out;
     board.Remove("OPUS/VL3_Data.BBS");
     board.WriteFile("OPUS/VL3_Data.BBS", data);
@@ -164,8 +162,14 @@ TEST_F(HostileE2E, ReportFilesThatAreNoFilesAreLeftOut) {
     // description: " - " and the line end; 14 alone is listed.
     EXPECT_EQ(list.substr(0, 2), "\r\n") << list;
     EXPECT_NE(list.find("#5\x16\x01\x85 - \r\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("\x16\x01\x83" "14"), std::string::npos) << list;
-    EXPECT_EQ(list.find("\x16\x01\x83" "12"), std::string::npos) << list;
+    EXPECT_NE(list.find("\x16\x01\x83"
+                        "14"),
+              std::string::npos)
+        << list;
+    EXPECT_EQ(list.find("\x16\x01\x83"
+                        "12"),
+              std::string::npos)
+        << list;
     const std::string texts = board.ReadFile("OPUS/msgbase.bbs");
     EXPECT_EQ(texts.find("12/"), std::string::npos) << texts;
     EXPECT_NE(texts.find("14/"), std::string::npos) << texts;
@@ -300,7 +304,8 @@ TEST_F(HostileE2E, DisplayFilesThatCannotBeEmptiedAreRemovedOrReported) {
   chmod(board.Host("OPUS/msgbase.bbs").c_str(), 0444);
   board.Remove("OPUS/LASTUSER.BBS");
   auto r = run();
-  if (r.exit_code == testboard::kModesCannotBind) GTEST_SKIP() << "root cannot give up its overrides here";
+  if (r.exit_code == testboard::kModesCannotBind)
+    GTEST_SKIP() << "root cannot give up its overrides here";
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "LASTUSER.BBS  -  File Not Found\r\n");
   EXPECT_FALSE(board.Exists("OPUS/Vlist.bbs"));
@@ -310,7 +315,10 @@ TEST_F(HostileE2E, DisplayFilesThatCannotBeEmptiedAreRemovedOrReported) {
   // A read-only list in a directory that keeps its entries: only a word
   // on standard error is left.  The list goes to its own directory here.
   board.SetLastUser('R', "Joseph Smith");
-  testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00, std::string("\x0B" "C:\\OPUS\\OUT", 12));
+  testboard::PatchBlock(getvl3, ".getvl3cfg", 0x00,
+                        std::string("\x0B"
+                                    "C:\\OPUS\\OUT",
+                                    12));
   board.MakeDir("OPUS/OUT");
   for (const char* name : {"VL3_Data.BBS", "VL3_USER.BBS"})
     board.WriteFile(std::string("OPUS/OUT/") + name, board.ReadFile(std::string("OPUS/") + name));
@@ -327,7 +335,8 @@ TEST_F(HostileE2E, DisplayFilesThatCannotBeEmptiedAreRemovedOrReported) {
   EXPECT_EQ(r.err,
             "getvl3: C:\\OPUS\\OUT\\vlist.bbs (" + board.Host("OPUS/OUT/Vlist.bbs") +
                 ") can be neither emptied nor removed: it still holds an earlier caller's list\n"
-            "getvl3: C:\\OPUS\\OUT\\msgbase.bbs (" + board.Host("OPUS/OUT/msgbase.bbs") +
+                "getvl3: C:\\OPUS\\OUT\\msgbase.bbs (" +
+                board.Host("OPUS/OUT/msgbase.bbs") +
                 ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
 }
 

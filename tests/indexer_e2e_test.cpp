@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testboard::Area;
+using testboard::Board;
 using testboard::Key;
 using testboard::Mail;
-using testboard::Board;
 
 testboard::Message To(std::string_view to, uint16_t attribute = 0) {
   testboard::Message m;
@@ -32,9 +32,12 @@ class IndexerE2E : public ::testing::Test {
     return testboard::RunProgram(program, args, board.Host("OPUS"), {},
                                  {{"VL3_DRIVE_C", board.root()}, {"VL3_SCREEN_DUMP", Dump()}});
   }
-  void Patch(size_t offset, char value) { testboard::PatchBlock(program, ".vl3cfg", offset, std::string(1, value)); }
+  void Patch(size_t offset, char value) {
+    testboard::PatchBlock(program, ".vl3cfg", offset, std::string(1, value));
+  }
   testboard::Index Index() const {
-    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"));
+    return testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"),
+                             board.ReadFile("OPUS/VL3_USER.BBS"));
   }
 
   // Every file of the board with its bytes and modification time, the
@@ -44,12 +47,14 @@ class IndexerE2E : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(board.Host("OPUS"))) {
       if (!e.is_regular_file()) continue;
       std::string name = e.path().filename().string();
-      if (name == "VL3_Data.BBS" || name == "VL3_USER.BBS" || name == "VL3_LOCK.LCK" || name == "VL3.LOG")
+      if (name == "VL3_Data.BBS" || name == "VL3_USER.BBS" || name == "VL3_LOCK.LCK" ||
+          name == "VL3.LOG")
         continue;
       struct stat st;
       stat(e.path().c_str(), &st);
       std::string rel = fs::relative(e.path(), board.root()).string();
-      files[rel] = {board.ReadFile(rel), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+      files[rel] = {board.ReadFile(rel),
+                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
     return files;
   }
@@ -58,7 +63,8 @@ class IndexerE2E : public ::testing::Test {
   // named in capitals) and area 12 (SYSTEM12.BBS), message files in lower
   // and mixed case.
   void MakeBoard() {
-    board.WriteFile("OPUS/user.bbs", testboard::UserRecord("Bob", 10) + testboard::UserRecord("Ann", 10));
+    board.WriteFile("OPUS/user.bbs",
+                    testboard::UserRecord("Bob", 10) + testboard::UserRecord("Ann", 10));
     board.WriteFile("OPUS/system7.bbs", testboard::AreaFileBytes(0xFE, "C:\\OPUS\\MAIL\\SEVEN\\"));
     board.MakeDir("OPUS/Mail/Seven");
     board.AddArea(12, "TWELVE", 0xFE, "SYSTEM12.BBS");
@@ -78,8 +84,10 @@ TEST_F(IndexerE2E, CompileIndexesTheBoardAndLeavesItAlone) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   auto x = Index();
   EXPECT_EQ(x.problems, "");
-  EXPECT_EQ(x.areas, (std::vector<Area>{{7, 12, 0, "C:\\OPUS\\MAIL\\SEVEN"}, {12, 2, 0, "C:\\OPUS\\TWELVE"}}));
-  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{7, 1}, {12, 2}}}, {2, Key("Ann"), {{7, 12}}}}));
+  EXPECT_EQ(x.areas, (std::vector<Area>{{7, 12, 0, "C:\\OPUS\\MAIL\\SEVEN"},
+                                        {12, 2, 0, "C:\\OPUS\\TWELVE"}}));
+  EXPECT_EQ(x.mail,
+            (std::vector<Mail>{{1, Key("Bob"), {{7, 1}, {12, 2}}}, {2, Key("Ann"), {{7, 12}}}}));
   EXPECT_EQ(Snapshot(), before);
 
   auto d = testboard::ReadScreenDump(Dump());
@@ -99,7 +107,8 @@ TEST_F(IndexerE2E, MissingAreaDirectoryIsReported) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto d = testboard::ReadScreenDump(Dump());
   EXPECT_EQ(d.Text(3, 25, 25), "C:\\OPUS\\TWELVE is Missing");
-  EXPECT_EQ(Index().areas, (std::vector<Area>{{7, 12, 0, "C:\\OPUS\\MAIL\\SEVEN"}, {12, 0, 0, "C:\\OPUS\\TWELVE"}}));
+  EXPECT_EQ(Index().areas, (std::vector<Area>{{7, 12, 0, "C:\\OPUS\\MAIL\\SEVEN"},
+                                              {12, 0, 0, "C:\\OPUS\\TWELVE"}}));
 }
 
 TEST_F(IndexerE2E, UpdateAddsDropsAndLogsInTheStartDirectory) {
@@ -119,8 +128,10 @@ TEST_F(IndexerE2E, UpdateAddsDropsAndLogsInTheStartDirectory) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   auto x = Index();
   EXPECT_EQ(x.problems, "");
-  EXPECT_EQ(x.areas, (std::vector<Area>{{7, 13, 0, "C:\\OPUS\\MAIL\\SEVEN"}, {12, 3, 0, "C:\\OPUS\\TWELVE"}}));
-  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{12, 2}, {12, 3}}}, {2, Key("Ann"), {{7, 12}, {7, 13}}}}));
+  EXPECT_EQ(x.areas, (std::vector<Area>{{7, 13, 0, "C:\\OPUS\\MAIL\\SEVEN"},
+                                        {12, 3, 0, "C:\\OPUS\\TWELVE"}}));
+  EXPECT_EQ(x.mail, (std::vector<Mail>{{1, Key("Bob"), {{12, 2}, {12, 3}}},
+                                       {2, Key("Ann"), {{7, 12}, {7, 13}}}}));
   EXPECT_EQ(Snapshot(), before);
   auto d = testboard::ReadScreenDump(Dump());
   EXPECT_EQ(d.Text(63, 8, 8), "UPDATING");

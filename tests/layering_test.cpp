@@ -42,7 +42,8 @@ std::vector<Include> IncludesOf(const std::string& dir) {
     std::ifstream in(e.path());
     for (std::string line; std::getline(in, line);) {
       std::smatch m;
-      if (std::regex_search(line, m, kInclude)) out.push_back({dir + "/" + name, m[2], m[1] == "<"});
+      if (std::regex_search(line, m, kInclude))
+        out.push_back({dir + "/" + name, m[2], m[1] == "<"});
     }
   }
   return out;
@@ -91,7 +92,8 @@ TEST(Layering, NoDirectoryDependsOnItselfThroughOthers) {
       if (!reached.insert(d).second) continue;
       for (const std::string& next : uses[d]) todo.push_back(next);
     }
-    EXPECT_EQ(reached.count(layer), 0u) << layer << " reaches itself through the directories it includes";
+    EXPECT_EQ(reached.count(layer), 0u)
+        << layer << " reaches itself through the directories it includes";
   }
 }
 

@@ -61,9 +61,11 @@ Message To(std::string to, uint16_t attribute = 0x0008) {
 // A header as a tosser leaves it: the name's NUL followed by leftovers.
 Message WithLeftovers(const std::string& to, const std::string& leftovers) {
   Message m;
-  m.raw_header = testboard::NameField("Tosser") + (to + std::string(1, '\0') + leftovers).substr(0, 36);
+  m.raw_header =
+      testboard::NameField("Tosser") + (to + std::string(1, '\0') + leftovers).substr(0, 36);
   m.raw_header.resize(36 + 36, '\0');
-  m.raw_header += testboard::NameField("Subject", 72) + testboard::NameField("01 Jan 26  12:00:00", 20);
+  m.raw_header +=
+      testboard::NameField("Subject", 72) + testboard::NameField("01 Jan 26  12:00:00", 20);
   m.raw_header.resize(190, '\0');
   m.raw_header[186] = 0x08;
   return m;
@@ -83,7 +85,8 @@ class ParallelScanE2E : public ::testing::Test {
   void TearDown() override {
     // Let the board be removed again.
     std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(board.root(), ec)) chmod(e.path().c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(board.root(), ec))
+      chmod(e.path().c_str(), 0755);
   }
 
   void MakeUnreadable(const std::vector<std::string>& paths) {
@@ -95,8 +98,10 @@ class ParallelScanE2E : public ::testing::Test {
     board.Remove("screen.dump");
     std::map<std::string, std::string> env = mode;
     env["VL3_SCREEN_DUMP"] = board.Host("screen.dump");
-    testboard::RunResult r = testboard::RunProgramHonouringModes(60, vl3, {command}, board.Host("OPUS"), env);
-    if (r.exit_code == testboard::kModesCannotBind) ADD_FAILURE() << "file modes cannot be made to bind";
+    testboard::RunResult r =
+        testboard::RunProgramHonouringModes(60, vl3, {command}, board.Host("OPUS"), env);
+    if (r.exit_code == testboard::kModesCannotBind)
+      ADD_FAILURE() << "file modes cannot be made to bind";
     Outcome o;
     o.exit_code = r.exit_code;
     o.out = r.out;
@@ -106,7 +111,8 @@ class ParallelScanE2E : public ::testing::Test {
     o.users = board.ReadFile("OPUS/VL3_USER.BBS");
     // The log line's time is the run's own.
     o.log = std::regex_replace(board.ReadFile("OPUS/VL3.LOG"),
-                               std::regex("[0-9]{2} [A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"), "<time>");
+                               std::regex("[0-9]{2} [A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"),
+                               "<time>");
     return o;
   }
 
@@ -139,14 +145,16 @@ class ParallelScanE2E : public ::testing::Test {
   // and a repeated directory, and enough messages for many batches.
   std::vector<std::string> MakeOddBoard() {
     std::vector<std::pair<std::string, uint8_t>> users;
-    for (int u = 1; u <= 40; ++u) users.push_back({"User " + std::to_string(u), static_cast<uint8_t>(u % 3 == 0 ? 0xFE : 10)});
+    for (int u = 1; u <= 40; ++u)
+      users.push_back({"User " + std::to_string(u), static_cast<uint8_t>(u % 3 == 0 ? 0xFE : 10)});
     users.push_back({"bob jones", 10});
     users.push_back({"Bob Jones", 10});
     users.push_back({"Christopher Lee", 10});
     users.push_back({"Christopher Robin", 10});
     board.SetUsers(users);
     std::string user_file = board.ReadFile("OPUS/USER.BBS");
-    board.WriteFile("OPUS/USER.BBS", user_file + testboard::NameField("Half Record", 36) + std::string(20, 'x'));
+    board.WriteFile("OPUS/USER.BBS",
+                    user_file + testboard::NameField("Half Record", 36) + std::string(20, 'x'));
 
     board.AddArea(1, "MAIL");
     for (int n = 1; n <= 300; ++n) {
@@ -177,7 +185,9 @@ class ParallelScanE2E : public ::testing::Test {
     high.text = "";
     board.AddMessage("ECHO", 1, high);
     for (int n = 2; n <= 2000; ++n)
-      board.AddMessage("ECHO", n, To(n % 4 == 0 ? "All" : "User " + std::to_string(n % 41), n % 9 == 0 ? 0x0004 : 0));
+      board.AddMessage(
+          "ECHO", n,
+          To(n % 4 == 0 ? "All" : "User " + std::to_string(n % 41), n % 9 == 0 ? 0x0004 : 0));
 
     board.WriteFile("OPUS/SYSTEM3.BBS", testboard::AreaFileBytes(0xFE, "C:\\OPUS\\GONE\\"));
     board.AddArea(4, "LOCKED");
@@ -215,7 +225,8 @@ TEST_F(ParallelScanE2E, CompileAndUpdateEndAsTheOneThreadScanOnAnOddBoard) {
   // who has read one of them.
   board.WriteFile("OPUS/VL3_Data.BBS", compiled.data);
   board.WriteFile("OPUS/VL3_USER.BBS", compiled.users);
-  for (int n = 301; n <= 420; ++n) board.AddMessage("MAIL", n, To("User " + std::to_string(n % 40)));
+  for (int n = 301; n <= 420; ++n)
+    board.AddMessage("MAIL", n, To("User " + std::to_string(n % 40)));
   board.AddMessage("MAIL", 421, To("All-Users"));
   board.Remove("OPUS/AREA44/150.MSG");
   board.Remove("OPUS/AREA44/149.MSG");
@@ -234,7 +245,8 @@ TEST_F(ParallelScanE2E, RunTimeErrorsComeWhereTheOneThreadScanMeetsThem) {
     const char* what;
     bool unlistable_area;
   };
-  for (const Case& c : {Case{"a message that cannot be read", false}, Case{"an area that cannot be listed", true}}) {
+  for (const Case& c : {Case{"a message that cannot be read", false},
+                        Case{"an area that cannot be listed", true}}) {
     SCOPED_TRACE(c.what);
     board.Remove("OPUS");
     board.MakeDir("OPUS");

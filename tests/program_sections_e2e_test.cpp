@@ -19,7 +19,7 @@ TEST(ProgramSections, EachProgramCarriesOnlyItsOwnSettingsBlock) {
     const char* program;
     bool vl3_block, getvl3_block;
   } cases[] = {
-      {"vl3", true, false},      {"getvl3", false, true},   {"vl3conf", false, false},
+      {"vl3", true, false},      {"getvl3", false, true},    {"vl3conf", false, false},
       {"vl3show", false, false}, {"vl3watch", false, false},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 // writing.  Two proofs: strace's record of every open and write (which
 // holds for root too, whom permission bits do not stop), and a run under
 // an unprivileged user on a board made read-only with chmod.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,8 +84,8 @@ class ReadOnlyBoardE2E : public ::testing::Test {
     std::vector<std::string> args;
   };
   std::vector<Step> Steps() const {
-    return {{vl3, {"COMPILE"}}, {vl3, {"UPDATE"}}, {vl3, {"UPDATE", "2"}}, {vl3, {"GETMAIL"}},
-            {getvl3, {}},       {getvl3, {"2"}}};
+    return {{vl3, {"COMPILE"}}, {vl3, {"UPDATE"}}, {vl3, {"UPDATE", "2"}},
+            {vl3, {"GETMAIL"}}, {getvl3, {}},      {getvl3, {"2"}}};
   }
 
   // The mail list and index files a good run leaves in C:\OUT.
@@ -118,11 +118,12 @@ std::vector<Finding> BoardWrites(const std::string& record, const std::string& b
     const std::string p = fs::weakly_canonical(path).string();
     return p == board_dir || p.compare(0, board_dir.size() + 1, board_dir + "/") == 0;
   };
-  const std::set<std::string> fd_writes = {"write", "pwrite64", "writev", "pwritev", "ftruncate",
-                                           "fchmod", "fallocate"};
+  const std::set<std::string> fd_writes = {"write",     "pwrite64", "writev",   "pwritev",
+                                           "ftruncate", "fchmod",   "fallocate"};
   const std::set<std::string> path_changes = {
-      "truncate", "rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir",
-      "chmod", "fchmodat", "utimensat", "link", "linkat", "symlink", "symlinkat", "creat"};
+      "truncate", "rename",  "renameat", "renameat2", "unlink",   "unlinkat",
+      "mkdir",    "mkdirat", "rmdir",    "chmod",     "fchmodat", "utimensat",
+      "link",     "linkat",  "symlink",  "symlinkat", "creat"};
   while (std::getline(in, line)) {
     std::smatch m;
     if (!std::regex_match(line, m, call)) continue;
@@ -133,11 +134,13 @@ std::vector<Finding> BoardWrites(const std::string& record, const std::string& b
     // when it has one, else the current directory.
     std::smatch fd;
     const bool has_dir_fd = std::regex_search(args, fd, fd_path);
-    const std::string base = has_dir_fd && name.size() > 2 && name.compare(name.size() - 2, 2, "at") == 0
-                                 ? std::string(fd[1])
-                                 : dir;
+    const std::string base =
+        has_dir_fd && name.size() > 2 && name.compare(name.size() - 2, 2, "at") == 0
+            ? std::string(fd[1])
+            : dir;
     std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
+         it != std::sregex_iterator(); ++it) {
       std::string p = (*it)[1];
       names.push_back(!p.empty() && p[0] == '/' ? p : base + "/" + p);
     }
@@ -146,9 +149,10 @@ std::vector<Finding> BoardWrites(const std::string& record, const std::string& b
     } else if (name == "fchdir" && ok && has_dir_fd) {
       dir = fd[1];
     } else if (name == "open" || name == "openat") {
-      const bool writing = args.find("O_WRONLY") != std::string::npos || args.find("O_RDWR") != std::string::npos ||
-                           args.find("O_CREAT") != std::string::npos || args.find("O_TRUNC") != std::string::npos ||
-                           args.find("O_APPEND") != std::string::npos;
+      const bool writing =
+          args.find("O_WRONLY") != std::string::npos || args.find("O_RDWR") != std::string::npos ||
+          args.find("O_CREAT") != std::string::npos || args.find("O_TRUNC") != std::string::npos ||
+          args.find("O_APPEND") != std::string::npos;
       if (writing && !names.empty() && under_board(names[0])) found.push_back({line});
     } else if (fd_writes.count(name)) {
       if (has_dir_fd && under_board(fd[1])) found.push_back({line});
@@ -165,23 +169,31 @@ std::vector<Finding> BoardWrites(const std::string& record, const std::string& b
 
 TEST_F(ReadOnlyBoardE2E, NoRunOpensABoardFileForWriting) {
   if (!HaveStrace())
-    GTEST_SKIP() << "strace is not installed (apt-get install strace); any machine with strace runs this";
+    GTEST_SKIP()
+        << "strace is not installed (apt-get install strace); any machine with strace runs this";
   const std::string real_opus = fs::canonical(opus).string();
   const auto before = Snapshot(opus);
   for (const Step& s : Steps()) {
     const std::string record = board.Host("strace.txt");
-    std::vector<std::string> args = {"-f", "-qq", "-y", "-o", record,
-                                     "-e", "trace=%file,%desc,write,pwrite64,writev,ftruncate",
+    std::vector<std::string> args = {"-f",
+                                     "-qq",
+                                     "-y",
+                                     "-o",
+                                     record,
+                                     "-e",
+                                     "trace=%file,%desc,write,pwrite64,writev,ftruncate",
                                      s.program};
     args.insert(args.end(), s.args.begin(), s.args.end());
     // LeakSanitizer stops the program with ptrace at exit, which strace holds.
     testboard::RunResult r = testboard::RunProgram("/usr/bin/strace", args, opus, "",
                                                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_EQ(r.exit_code, 0) << s.program << " " << (s.args.empty() ? "" : s.args[0]) << "\n" << r.err;
+    ASSERT_EQ(r.exit_code, 0) << s.program << " " << (s.args.empty() ? "" : s.args[0]) << "\n"
+                              << r.err;
     const std::string trace = board.ReadFile("strace.txt");
     ASSERT_NE(trace.find("openat("), std::string::npos) << "strace recorded nothing";
     for (const Finding& f : BoardWrites(trace, real_opus, real_opus))
-      ADD_FAILURE() << s.program << " " << (s.args.empty() ? "" : s.args[0]) << " wrote to the board: " << f.line;
+      ADD_FAILURE() << s.program << " " << (s.args.empty() ? "" : s.args[0])
+                    << " wrote to the board: " << f.line;
   }
   ExpectOutputs();
   EXPECT_EQ(Snapshot(opus), before) << "a board file changed";
@@ -199,7 +211,10 @@ TEST_F(ReadOnlyBoardE2E, EveryRunSucceedsOnAReadOnlyBoard) {
   if (root) {
     // The unprivileged user must be able to reach the board at all.
     pid_t probe = fork();
-    if (probe == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(opus.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+    if (probe == 0)
+      _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(opus.c_str(), R_OK | X_OK) == 0
+                ? 0
+                : 1);
     if (hardening::Wait(probe) != 0)
       GTEST_SKIP() << "user " << kNobody << " cannot reach " << opus
                    << " (a private TMPDIR?); runs where the temporary directory is world-readable";
@@ -212,7 +227,9 @@ TEST_F(ReadOnlyBoardE2E, EveryRunSucceedsOnAReadOnlyBoard) {
   for (const Step& s : Steps()) {
     testboard::ChildStart how{.cwd = opus};
     if (root) {
-      how.in_child = [] { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; };
+      how.in_child = [] {
+        return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+      };
     }
     const pid_t pid = testboard::StartChild(s.program, s.args, how);
     EXPECT_EQ(hardening::Wait(pid), 0) << s.program << " " << (s.args.empty() ? "" : s.args[0]);

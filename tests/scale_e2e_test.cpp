@@ -30,7 +30,8 @@ class ScaleE2E : public ::testing::Test {
   void SetUp() override {
     board.WriteFile("OPUS/MISC/ISMAIL.BBS", "You have mail\r\n");
     board.WriteFile("OPUS/MISC/NOMAIL.BBS", "No mail today\r\n");
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9, std::string{char(kAreaColour), char(kMsgColour)});
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
+                          std::string{char(kAreaColour), char(kMsgColour)});
   }
   testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd = {}) {
@@ -66,7 +67,8 @@ TEST_F(ScaleE2E, UserFileOf32767Records) {
   ASSERT_TRUE(p.ok) << p.why;
   EXPECT_EQ(hardening::Int16At(board.ReadFile("OPUS/VL3_USER.BBS"), 0), 32767);
   EXPECT_EQ(ListFor("Last One"), (MailSet{{1, 1}}));
-  EXPECT_EQ(ListFor("Somebody"), (MailSet{{1, 2}})) << "the first user of a shared key gets the mail";
+  EXPECT_EQ(ListFor("Somebody"), (MailSet{{1, 2}}))
+      << "the first user of a shared key gets the mail";
 
   // Mail for all of them would need more records than the data file holds.
   testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");  // EnableToAll
@@ -138,7 +140,8 @@ TEST_F(ScaleE2E, MessageOfOneMegabyte) {
   EXPECT_EQ(ListFor("Jo Caller"), (MailSet{{1, 1}}));
   const std::string texts = board.ReadFile("OPUS/msgbase1.bbs");
   EXPECT_NE(texts.find(std::string(1858, 'x')), std::string::npos);
-  EXPECT_EQ(texts.find(std::string(1859, 'x')), std::string::npos) << "only the first block is shown";
+  EXPECT_EQ(texts.find(std::string(1859, 'x')), std::string::npos)
+      << "only the first block is shown";
 }
 
 TEST_F(ScaleE2E, PathsOf255Characters) {
@@ -160,14 +163,17 @@ TEST_F(ScaleE2E, PathsOf255Characters) {
   board.AddArea(1, "MAIL");
   board.AddMessage("MAIL", 1, To("Jo Caller"));
   board.WriteFile(rel + "/ISMAIL.BBS", "Long way to mail\r\n");
-  testboard::PatchBlock(vl3, ".vl3cfg", 0x100, testboard::BlockText(dos));                 // OutputPath
-  testboard::PatchBlock(vl3, ".vl3cfg", 0x200, testboard::BlockText(dos.substr(0, 248) + "\\ISMAIL"));  // MailFile
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x100, testboard::BlockText(dos));  // OutputPath
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x200,
+                        testboard::BlockText(dos.substr(0, 248) + "\\ISMAIL"));  // MailFile
   board.SetLastUser('R', "Jo Caller");
   // Run from inside the long directory: the start directory is longer still.
   const std::string cwd = board.Host(rel);
   board.WriteFile(rel + "/LASTUSER.BBS", board.ReadFile("OPUS/LASTUSER.BBS"));
   ASSERT_EQ(Run(vl3, {"COMPILE"}, board.Host("OPUS")).exit_code, 0);
-  ASSERT_TRUE(CheckIndexPair(board.ReadFile(rel + "/VL3_Data.BBS"), board.ReadFile(rel + "/VL3_USER.BBS")).ok);
+  ASSERT_TRUE(
+      CheckIndexPair(board.ReadFile(rel + "/VL3_Data.BBS"), board.ReadFile(rel + "/VL3_USER.BBS"))
+          .ok);
   testboard::RunResult r = Run(vl3, {"GETMAIL"}, cwd);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("Found"), std::string::npos) << r.out;
@@ -180,7 +186,8 @@ TEST_F(ScaleE2E, NamesOfEveryByteValue) {
   for (int b = 0; b < 256; ++b) users.push_back({std::string(12, static_cast<char>(b)), 0xFE});
   board.SetUsers(users);
   board.AddArea(1, "MAIL");
-  for (int b = 0; b < 256; ++b) board.AddMessage("MAIL", b + 1, To(std::string(12, static_cast<char>(b))));
+  for (int b = 0; b < 256; ++b)
+    board.AddMessage("MAIL", b + 1, To(std::string(12, static_cast<char>(b))));
   ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
   const hardening::IndexPair p = Index();
   ASSERT_TRUE(p.ok) << p.why;
@@ -216,7 +223,8 @@ TEST_F(ScaleE2E, TwoBoardLinesShareOneLog) {
   int lines = 0;
   size_t at = 0;
   for (size_t nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
-    EXPECT_TRUE(std::regex_match(log.substr(at, nl - at), whole)) << "line " << lines << ": " << log.substr(at, nl - at);
+    EXPECT_TRUE(std::regex_match(log.substr(at, nl - at), whole))
+        << "line " << lines << ": " << log.substr(at, nl - at);
   EXPECT_EQ(at, log.size()) << "the log ends with a whole line";
   EXPECT_EQ(lines, 2 * runs);
   EXPECT_EQ(ListedMail(board.ReadFile("OPUS/Vlist1.bbs"), kAreaColour, kMsgColour).size(), 10u);

@@ -100,13 +100,18 @@ TEST_F(ShellTest, RunTimeErrorIsReportedAndLoggedWithItsCode) {
   EnableLog();
   board_.SetUsers({{"Sysop", 0x0A}});
   // SystemPath C:\OPUS cannot be entered: the run stops with code 3.
-  testboard::PatchBlock(program_, ".vl3cfg", 0x600, std::string("\x09" "C:\\NOWHER", 10));
+  testboard::PatchBlock(program_, ".vl3cfg", 0x600,
+                        std::string("\x09"
+                                    "C:\\NOWHER",
+                                    10));
   auto r = Vl3({"COMPILE"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+  EXPECT_TRUE(
+      std::regex_search(r.err, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
       << r.err;
   std::string log = board_.ReadFile("OPUS/VL3.LOG");
-  EXPECT_TRUE(std::regex_search(log, std::regex(" VL_3 Error Compile   3 has Occurred at \\d+:\\d+\r\n")))
+  EXPECT_TRUE(
+      std::regex_search(log, std::regex(" VL_3 Error Compile   3 has Occurred at \\d+:\\d+\r\n")))
       << log;
 }
 
@@ -130,7 +135,9 @@ TEST_F(ShellTest, InstallLeavesTheCompanionsEntryThenItsOwn) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   std::string log = board_.ReadFile("OPUS/VL3.LOG");
   EXPECT_TRUE(std::regex_match(
-      log, std::regex("(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
+      log,
+      std::regex(
+          "(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
       << log;
 }
 
@@ -144,7 +151,9 @@ TEST_F(ShellTest, InstallWithLoggingOnLeavesTwoEntriesThroughTheSavedFlag) {
   EXPECT_NE(r.out.find("GETVL3.EXE installed succesfully"), std::string::npos) << r.out;
   std::string log = board_.ReadFile("OPUS/VL3.LOG");
   EXPECT_TRUE(std::regex_match(
-      log, std::regex("(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
+      log,
+      std::regex(
+          "(& \\d\\d [A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d VL_3 GetMail Normal Termination\r\n){2}")))
       << log;
 }
 
@@ -153,7 +162,8 @@ TEST_F(ShellTest, InstallWithLoggingOnLeavesTwoEntriesThroughTheSavedFlag) {
 // beside VL3.  Without one the screen says where the settings wait.
 TEST_F(ShellTest, CompanionSearchSkipsFilesThatAreNoLinuxPrograms) {
   const std::string dos_exe = board_.Host("OPUS/GETVL3.EXE");
-  testboard::WriteBytes(dos_exe, std::string("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10) + std::string(500, '\0'));
+  testboard::WriteBytes(
+      dos_exe, std::string("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10) + std::string(500, '\0'));
   chmod(dos_exe.c_str(), 0755);
   const std::string text = board_.Host("OPUS/getvl3");
   testboard::WriteBytes(text, "rem GETVL3 INSTALL\r\n");
@@ -166,7 +176,8 @@ TEST_F(ShellTest, CompanionSearchSkipsFilesThatAreNoLinuxPrograms) {
   EXPECT_TRUE(board_.Exists("OPUS/GETVL3.DAT"));
   auto d = testboard::ReadScreenDump(Dump());
   ASSERT_TRUE(d.ok);
-  const std::string said = "Getvl3 not started: settings left in GETVL3.DAT; run getvl3 Install here";
+  const std::string said =
+      "Getvl3 not started: settings left in GETVL3.DAT; run getvl3 Install here";
   EXPECT_EQ(d.Text(1, 1, 80), said + std::string(80 - said.size(), ' '));
 
   const std::string companion = testboard::CopyProgram("getvl3", board_.root());

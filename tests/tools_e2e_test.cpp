@@ -60,15 +60,33 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfVl3AndReadsItBack) {
   const std::string vl3 = testboard::CopyProgram("vl3", dir.path());
   const std::string original = testboard::ReadBytes(vl3);
 
-  const std::vector<std::string> assignments = {
-      "OutputPath=c:\\board\\out.bbs", "MailFile=C:\\BOARD\\MISC\\MAIL", "NoMailFile=c:\\board\\nomail",
-      "LinkFile=C:\\BOARD\\MISC\\LINK.BBS", "UserFile=C:\\BOARD\\USERS", "SystemPath=D:\\BBS",
-      "PauseAfterDisplay=no", "CheckRcvdMail=off", "CheckPrivilege=yes", "DirectScreenWrite=on",
-      "ExcludeAreas=1", "IncludeAreas=YES", "RescanOnUpdate=yes", "ShowMsgText=on",
-      "EnableToAll=yes", "ActivateLog=1", "OutputFormat=2", "NameColour=$CB",
-      "AreaNoColour=128", "MessageNoColour=255", "DescriptionColour=129",
-      "PunctuationColour=200", "HeaderColour= 150", "TextColour=$a0", "AreaList=3,7,12",
-      "AreaList=+5", "AreaList=-7"};
+  const std::vector<std::string> assignments = {"OutputPath=c:\\board\\out.bbs",
+                                                "MailFile=C:\\BOARD\\MISC\\MAIL",
+                                                "NoMailFile=c:\\board\\nomail",
+                                                "LinkFile=C:\\BOARD\\MISC\\LINK.BBS",
+                                                "UserFile=C:\\BOARD\\USERS",
+                                                "SystemPath=D:\\BBS",
+                                                "PauseAfterDisplay=no",
+                                                "CheckRcvdMail=off",
+                                                "CheckPrivilege=yes",
+                                                "DirectScreenWrite=on",
+                                                "ExcludeAreas=1",
+                                                "IncludeAreas=YES",
+                                                "RescanOnUpdate=yes",
+                                                "ShowMsgText=on",
+                                                "EnableToAll=yes",
+                                                "ActivateLog=1",
+                                                "OutputFormat=2",
+                                                "NameColour=$CB",
+                                                "AreaNoColour=128",
+                                                "MessageNoColour=255",
+                                                "DescriptionColour=129",
+                                                "PunctuationColour=200",
+                                                "HeaderColour= 150",
+                                                "TextColour=$a0",
+                                                "AreaList=3,7,12",
+                                                "AreaList=+5",
+                                                "AreaList=-7"};
   std::vector<std::string> args = {vl3};
   args.insert(args.end(), assignments.begin(), assignments.end());
   testboard::RunResult r = Conf(args);
@@ -104,7 +122,8 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfVl3AndReadsItBack) {
   config::ConfigBlock got{};
   ASSERT_EQ(dos::ReadProgramBlock(vl3, config::kConfigSection, &got, sizeof got), 0);
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
-  ExpectOnlyBlockChanged(original, testboard::ReadBytes(vl3), vl3, config::kConfigSection, sizeof got);
+  ExpectOnlyBlockChanged(original, testboard::ReadBytes(vl3), vl3, config::kConfigSection,
+                         sizeof got);
   EXPECT_EQ(::access(vl3.c_str(), X_OK), 0);
 
   // What the listing prints sets the same block on a fresh copy.
@@ -136,12 +155,11 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfGetvl3) {
   const std::string getvl3 = testboard::CopyProgram("getvl3", dir.path());
   const std::string original = testboard::ReadBytes(getvl3);
   const std::string forty = "C:\\" + std::string(37, 'P');
-  testboard::RunResult r =
-      Conf({getvl3, "OutputPath=" + forty, "MailFile=c:\\m.bbs", "NoMailFile=C:\\N",
-            "LinkFile=C:\\L", "PauseAfterDisplay=off", "ShowMsgText=yes", "ActivateLog=on",
-            "OutputFormat=3", "NameColour=130", "AreaNoColour=131", "MessageNoColour=132",
-            "DescriptionColour=133", "PunctuationColour=134", "HeaderColour=135",
-            "TextColour=$FF"});
+  testboard::RunResult r = Conf(
+      {getvl3, "OutputPath=" + forty, "MailFile=c:\\m.bbs", "NoMailFile=C:\\N", "LinkFile=C:\\L",
+       "PauseAfterDisplay=off", "ShowMsgText=yes", "ActivateLog=on", "OutputFormat=3",
+       "NameColour=130", "AreaNoColour=131", "MessageNoColour=132", "DescriptionColour=133",
+       "PunctuationColour=134", "HeaderColour=135", "TextColour=$FF"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   config::CompanionConfig want = config::MakeInitialCompanion();
   want.OutputPath.Set(forty);
@@ -161,7 +179,8 @@ TEST(Vl3ConfE2E, SetsEveryFieldOfGetvl3) {
   config::CompanionConfig got{};
   ASSERT_EQ(dos::ReadProgramBlock(getvl3, config::kCompanionSection, &got, sizeof got), 0);
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
-  ExpectOnlyBlockChanged(original, testboard::ReadBytes(getvl3), getvl3, config::kCompanionSection, sizeof got);
+  ExpectOnlyBlockChanged(original, testboard::ReadBytes(getvl3), getvl3, config::kCompanionSection,
+                         sizeof got);
 
   testboard::RunResult listing = Conf({getvl3});
   ASSERT_EQ(listing.exit_code, 0);
@@ -180,12 +199,22 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
   const std::string too_long_for_getvl3 = "OutputPath=C:\\" + std::string(38, 'x');
   const std::vector<std::vector<std::string>> cases = {
       {vl3, "OutputFormat=2", "NameColour=127"},  // one bad value spoils the lot
-      {vl3, "NameColour=256"}, {vl3, "NameColour=12a"}, {vl3, "NameColour="},
-      {vl3, "OutputFormat=5"}, {vl3, "ShowMsgText=maybe"}, {vl3, "OutputPath=a"},
-      {vl3, "OutputPath="}, {vl3, "OutputPath=C:\\" + std::string(253, 'x')},
-      {vl3, "AreaList=0"}, {vl3, "AreaList=100"}, {vl3, "AreaList=+"},
-      {vl3, "ProgramTitle=MINE"}, {vl3, "NoSuchField=1"}, {vl3, "OutputFormat"},
-      {getvl3, too_long_for_getvl3}, {getvl3, "UserFile=C:\\OPUS\\USER"},
+      {vl3, "NameColour=256"},
+      {vl3, "NameColour=12a"},
+      {vl3, "NameColour="},
+      {vl3, "OutputFormat=5"},
+      {vl3, "ShowMsgText=maybe"},
+      {vl3, "OutputPath=a"},
+      {vl3, "OutputPath="},
+      {vl3, "OutputPath=C:\\" + std::string(253, 'x')},
+      {vl3, "AreaList=0"},
+      {vl3, "AreaList=100"},
+      {vl3, "AreaList=+"},
+      {vl3, "ProgramTitle=MINE"},
+      {vl3, "NoSuchField=1"},
+      {vl3, "OutputFormat"},
+      {getvl3, too_long_for_getvl3},
+      {getvl3, "UserFile=C:\\OPUS\\USER"},
       {getvl3, "AreaList=1"},
   };
   for (const auto& args : cases) {
@@ -243,8 +272,10 @@ TEST(Vl3ConfE2E, WarnsOfValuesTheShellAte) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string name = c.assignment.substr(0, c.assignment.find('='));
     if (c.warned) {
-      EXPECT_EQ(r.err, "vl3conf: warning: " + name + ": no backslash after the drive letter, as when a shell "
-                       "ate the backslashes of an unquoted value; quote it: " + name + "='C:\\OPUS\\VL3'\n");
+      EXPECT_EQ(r.err, "vl3conf: warning: " + name +
+                           ": no backslash after the drive letter, as when a shell "
+                           "ate the backslashes of an unquoted value; quote it: " +
+                           name + "='C:\\OPUS\\VL3'\n");
     } else {
       EXPECT_EQ(r.err, "");
     }
@@ -275,7 +306,8 @@ TEST(Vl3ShowE2E, RendersPlainTextInAPipe) {
   testboard::Board board;
   // The link line is written in black on black: colour 0, a NUL byte.
   board.WriteFile("OPUS/VLIST.BBS",
-                  "\x16\x01\x8B" "Name:     \x16\x01\x8A\x06\x02\r\n"
+                  "\x16\x01\x8B"
+                  "Name:     \x16\x01\x8A\x06\x02\r\n"
                   "Press ENTER to continue\x0FR|\r\n" +
                       std::string("\x16\x01\x00", 3) +
                       "\x0FSC:\\OPUS\\MISC\\SYSMESS\r\n\x1B[2J\x07\xC9\xCD\xBB");
@@ -367,27 +399,33 @@ TEST_F(Vl3ConfCopiesE2E, SetupCopiesTheInstalledProgramsAndKeepsConfiguredCopies
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("no such directory"), std::string::npos) << r.err;
   for (const std::vector<std::string>& bad :
-       std::vector<std::vector<std::string>>{{"--setup"}, {"--setup", board_.path(), "--forc"},
-                                             {"--copy-settings", vl3}, {vl3, "--import"},
-                                             {vl3, "--export", "x"}, {"--bogus"}})
+       std::vector<std::vector<std::string>>{{"--setup"},
+                                             {"--setup", board_.path(), "--forc"},
+                                             {"--copy-settings", vl3},
+                                             {vl3, "--import"},
+                                             {vl3, "--export", "x"},
+                                             {"--bogus"}})
     EXPECT_EQ(InstalledConf(bad).exit_code, 2) << bad.back();
 }
 
 TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
   const std::string old_vl3 = testboard::CopyProgram("vl3", board_.path());
   ASSERT_EQ(Conf({old_vl3, "OutputPath=C:\\BOARD\\" + std::string(50, 'O'), "MailFile=C:\\M",
-                  "PauseAfterDisplay=no", "CheckPrivilege=yes", "EnableToAll=yes",
-                  "OutputFormat=2", "NameColour=$CB", "AreaList=3,7,12", "AreaList=-7"})
+                  "PauseAfterDisplay=no", "CheckPrivilege=yes", "EnableToAll=yes", "OutputFormat=2",
+                  "NameColour=$CB", "AreaList=3,7,12", "AreaList=-7"})
                 .exit_code,
             0);
   // The export keeps what the editor's rules would not: the gap in the
   // area list, a lower-case letter.
   testboard::PatchBlock(old_vl3, config::kConfigSection, offsetof(config::ConfigBlock, UserFile),
-                        std::string("\x0C" "C:\\Opus\\user", 13));
+                        std::string("\x0C"
+                                    "C:\\Opus\\user",
+                                    13));
   const config::ConfigBlock want = Vl3Block(old_vl3);
   testboard::RunResult exported = Conf({old_vl3, "--export"});
   ASSERT_EQ(exported.exit_code, 0) << exported.err;
-  EXPECT_NE(exported.out.find("\nUserFile=C:\\Opus\\user\nSystemPath=C:\\OPUS\n"), std::string::npos)
+  EXPECT_NE(exported.out.find("\nUserFile=C:\\Opus\\user\nSystemPath=C:\\OPUS\n"),
+            std::string::npos)
       << exported.out;
   EXPECT_NE(exported.out.find("\nAreaList=3,,12\n"), std::string::npos);
   const std::string file = board_.path() + "/vl3.settings";
@@ -422,7 +460,8 @@ TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
   r = Conf({"--copy-settings", new_vl3, new_getvl3});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("vl3conf: warning: OutputPath has 59 characters; getvl3 keeps the first 40: "
-                       "C:\\BOARD\\" + std::string(31, 'O') + "\n"),
+                       "C:\\BOARD\\" +
+                       std::string(31, 'O') + "\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("report differently"), std::string::npos) << r.err;
@@ -457,7 +496,8 @@ TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
 TEST_F(Vl3ConfCopiesE2E, SaysSoWhenVl3AndTheGetvl3BesideItReportDifferently) {
   const std::string vl3 = testboard::CopyProgram("vl3", board_.path());
   const std::string getvl3 = testboard::CopyProgram("getvl3", board_.path());
-  const std::string warning = "vl3conf: warning: " + vl3 + " and " + getvl3 + " report differently: ";
+  const std::string warning =
+      "vl3conf: warning: " + vl3 + " and " + getvl3 + " report differently: ";
   // Out of the box they link different files after the list.
   EXPECT_NE(Conf({vl3}).err.find(warning + "LinkFile (vl3conf --copy-settings " + vl3 + " " +
                                  getvl3 + " makes getvl3 report as vl3 does)\n"),
@@ -491,9 +531,11 @@ TEST(Vl3ShowE2E, FormatsRendersTheProgramsOwnSettings) {
   EXPECT_NE(r.out.find("[show C:\\BOARD\\BYE]\n"), std::string::npos);
   EXPECT_EQ(r.out.find('\x1B'), std::string::npos);  // plain in a pipe
 
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--formats"}, {"--formats", BuiltProgram("vl3show")}, {"--formats", dir.path() + "/none"},
-           {"--formats", getvl3, "more"}}) {
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--formats"},
+                                             {"--formats", BuiltProgram("vl3show")},
+                                             {"--formats", dir.path() + "/none"},
+                                             {"--formats", getvl3, "more"}}) {
     r = RunProgram(BuiltProgram("vl3show"), bad, "");
     EXPECT_EQ(r.exit_code, 2) << bad.back();
     EXPECT_EQ(r.out, "");
@@ -517,7 +559,9 @@ TEST(InstallE2E, ProgramsAndPagesGoUnderDestdir) {
   }
   for (const char* page : {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1", "vl3watch.1"}) {
     const std::string path = stage.path() + "/usr/share/man/man1/" + page;
-    EXPECT_EQ(testboard::ReadBytes(path), testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/man/" + page)) << path;
+    EXPECT_EQ(testboard::ReadBytes(path),
+              testboard::ReadBytes(std::string(VL3_SOURCE_DIR) + "/man/" + page))
+        << path;
   }
   // The installed vl3 still carries its settings block for vl3conf.
   r = Conf({stage.path() + "/usr/bin/vl3"});

@@ -68,7 +68,8 @@ class WatchE2E : public ::testing::Test {
   // (T) started from a directory the watcher does not look at.
   std::string Probe(const char* caller) {
     board_.WriteFile("PROBE/LASTUSET.BBS", testboard::UserRecord(caller, 0x0A));
-    testboard::RunProgram(getvl3_, {"T"}, board_.Host("PROBE"), {}, {{"VL3_DRIVE_C", board_.root()}});
+    testboard::RunProgram(getvl3_, {"T"}, board_.Host("PROBE"), {},
+                          {{"VL3_DRIVE_C", board_.root()}});
     return Visible(board_.ReadFile("OPUS/VlistT.bbs"));
   }
   bool ProbeUntil(const char* caller, const std::string& part) {
@@ -183,7 +184,8 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
 
   // A new user: COMPILE finds the mail that waited for them.
-  board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  board_.SetUsers(
+      {{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
   ASSERT_TRUE(w->WaitForLines("vl3 COMPILE: exit 0")) << w->Err();
   EXPECT_TRUE(Has(Probe("New Caller"), "Area #1 - 3"));
 
@@ -223,16 +225,20 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   for (int n = 3; n < 5003; ++n) To("MSG/ECHO", n, "Fred Bloggs");
   auto w = Watch({"--settle", "0.2"});
   int child = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    auto c = w->Children();
-    // Caught once it runs vl3 (before that it is still the watcher's copy).
-    if (c.empty() || !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"),
-                          "COMPILE"))
-      return false;
-    child = c.front();
-    kill(child, SIGSTOP);
-    return true;
-  }, 20000)) << w->Err();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto c = w->Children();
+        // Caught once it runs vl3 (before that it is still the watcher's copy).
+        if (c.empty() ||
+            !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"),
+                 "COMPILE"))
+          return false;
+        child = c.front();
+        kill(child, SIGSTOP);
+        return true;
+      },
+      20000))
+      << w->Err();
   w->Signal(SIGTERM);
   EXPECT_TRUE(w->WaitForLines("stopping after vl3 COMPILE ends")) << w->Err();
   EXPECT_TRUE(w->Running());
@@ -327,9 +333,11 @@ std::string Dosbox() {
 // being written.
 TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
   const std::string dosbox = Dosbox();
-  if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox; .ci/run does)";
+  if (dosbox.empty())
+    GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox; .ci/run does)";
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
-  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, "ActivateLog=yes"}, "");
+  auto conf =
+      testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, "ActivateLog=yes"}, "");
   ASSERT_EQ(conf.exit_code, 0) << conf.err;
   board_.WriteFile("OPUS/CALLER.DAT", testboard::UserRecord("Jane Doe", 0x04));
   board_.WriteFile("OPUS/LOGON.BAT",
@@ -350,16 +358,18 @@ TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
   ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 2"));
 
   testboard::TempDir home;  // DOSBox writes its own settings under $HOME
-  BackgroundProgram box(dosbox,
-                        {"-c", "mount c " + board_.root(), "-c", "c:", "-c", "cd \\OPUS", "-c",
-                         "call LOGON.BAT", "-c", "exit"},
-                        board_.root(),
-                        {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  BackgroundProgram box(
+      dosbox,
+      {"-c", "mount c " + board_.root(), "-c", "c:", "-c", "cd \\OPUS", "-c", "call LOGON.BAT",
+       "-c", "exit"},
+      board_.root(),
+      {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
   ASSERT_EQ(box.WaitForExit(60000), 0) << box.Err() << w->Err();
   EXPECT_EQ(w->CountLines("line 1: getvl3 1: exit 0"), 2) << w->Err();
   const std::string result = board_.ReadFile("OPUS/RESULT.TXT");
   EXPECT_EQ(result, board_.ReadFile("OPUS/Vlist1.bbs"));
-  EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1")) << Visible(result);
+  EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1"))
+      << Visible(result);
   Stop(*w);
 }
 

@@ -70,13 +70,17 @@ class WholeNamesE2E : public ::testing::Test {
     testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");
     testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");
   }
-  int Run(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr) {
-    auto r = testboard::RunProgram(program, args, board.Host("OPUS"), {}, {{"VL3_DRIVE_C", board.root()}});
+  int Run(const std::string& program, const std::vector<std::string>& args,
+          std::string* out = nullptr) {
+    auto r = testboard::RunProgram(program, args, board.Host("OPUS"), {},
+                                   {{"VL3_DRIVE_C", board.root()}});
     if (out) *out = r.out;
     EXPECT_EQ(r.err, "");
     return r.exit_code;
   }
-  void Format(int format) { testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA7, std::string(1, static_cast<char>(format))); }
+  void Format(int format) {
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA7, std::string(1, static_cast<char>(format)));
+  }
   struct Report {
     std::string screen, list, text;
   };
@@ -93,32 +97,39 @@ class WholeNamesE2E : public ::testing::Test {
 // Names of 3, 10, 11, 12, 17 and 35 characters, in the user file, the
 // message headers and the last-caller record, each followed by leftovers.
 TEST_F(WholeNamesE2E, LeftoversAfterTheNulAreNeverComparedNorShown) {
-  const std::vector<std::string> names = {"Bob",          "Mary Jones",        "Peter Parks",
-                                          "Joseph Smith", "Christopher Robin", "Alexandra Catherine Montgomery-Wise"};
+  const std::vector<std::string> names = {
+      "Bob",          "Mary Jones",        "Peter Parks",
+      "Joseph Smith", "Christopher Robin", "Alexandra Catherine Montgomery-Wise"};
   std::vector<std::pair<std::string, uint8_t>> users;
   for (const auto& n : names) users.emplace_back(TossedField(n, 36), 0x0A);
   board.SetUsers(users);
   for (size_t i = 0; i < names.size(); ++i)
-    board.AddMessage("AREA1", static_cast<int>(i) + 2, Tossed("Sysop", names[i], "Subject " + names[i]));
+    board.AddMessage("AREA1", static_cast<int>(i) + 2,
+                     Tossed("Sysop", names[i], "Subject " + names[i]));
   ASSERT_EQ(Run(vl3, {"COMPILE"}), 0);
   Format(1);
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     const Report r = ReportFor(TossedField(names[i], 36));
     // The key as the screen shows it: 12 bytes, zeros after the NUL.
-    EXPECT_EQ(r.screen.substr(0, 21), TossedField(names[i], 12).substr(0, names[i].size()) +
-                                          std::string(names[i].size() < 12 ? 12 - names[i].size() : 0, '\0') +
-                                          "  Found\r\n");
+    EXPECT_EQ(r.screen.substr(0, 21),
+              TossedField(names[i], 12).substr(0, names[i].size()) +
+                  std::string(names[i].size() < 12 ? 12 - names[i].size() : 0, '\0') +
+                  "  Found\r\n");
     EXPECT_EQ(r.screen.find("1 Messages Waiting"), 21u) << r.screen;
-    EXPECT_NE(r.list.find(" - \x16\x01\x8E" + std::to_string(i + 2) + "\x16\x01\x00\x0FS" "C:\\OPUS\\MSGBASE\r\n"),
+    EXPECT_NE(r.list.find(" - \x16\x01\x8E" + std::to_string(i + 2) +
+                          "\x16\x01\x00\x0FS"
+                          "C:\\OPUS\\MSGBASE\r\n"),
               std::string::npos)
         << r.list;
     const std::string from = "From:     \x16\x01\x8FSysop" + std::string(31, ' ') + "\r\n";
     const std::string subject = "Subject " + names[i];
     EXPECT_NE(r.text.find(from), std::string::npos);
-    EXPECT_NE(r.text.find("Subject: \x16\x01\x8F" + subject + std::string(60 - subject.size(), ' ') + "\r\n"),
+    EXPECT_NE(r.text.find("Subject: \x16\x01\x8F" + subject +
+                          std::string(60 - subject.size(), ' ') + "\r\n"),
               std::string::npos);
-    EXPECT_NE(r.text.find("Text for " + names[i]), std::string::npos) << "the old SEEN-BY blanks nothing";
+    EXPECT_NE(r.text.find("Text for " + names[i]), std::string::npos)
+        << "the old SEEN-BY blanks nothing";
     for (const char* leftover : {"\xf3", "\x9c", "SEEN-BY"})
       EXPECT_EQ(r.text.find(leftover), std::string::npos) << leftover;
   }
@@ -137,7 +148,8 @@ TEST_F(WholeNamesE2E, LeftoversAfterTheNulAreNeverComparedNorShown) {
     ASSERT_EQ(Run(vl3, {"UPDATE"}), 0);
     const Report r = ReportFor(TossedField(names[i], 36));
     EXPECT_NE(r.screen.find("1 Messages Waiting"), std::string::npos) << r.screen;
-    EXPECT_NE(r.list.find("#2\x16\x01\x8B - \x16\x01\x8E" + n + "\x16\x01\x00"), std::string::npos) << r.list;
+    EXPECT_NE(r.list.find("#2\x16\x01\x8B - \x16\x01\x8E" + n + "\x16\x01\x00"), std::string::npos)
+        << r.list;
     EXPECT_EQ(r.list.find("#1"), std::string::npos) << "received mail is dropped";
   }
 }
@@ -146,10 +158,13 @@ TEST_F(WholeNamesE2E, LeftoversAfterTheNulAreNeverComparedNorShown) {
 // "Christopher Robinson" is no user of the board.  Each caller's files
 // are byte for byte those of a board where the other two had no mail.
 TEST_F(WholeNamesE2E, UsersWhoShareTheirFirstTwelveLettersEachSeeTheirOwn) {
-  const std::string robin = "Christopher Robin", lee = "Christopher Lee", robinson = "Christopher Robinson";
+  const std::string robin = "Christopher Robin", lee = "Christopher Lee",
+                    robinson = "Christopher Robinson";
   const auto fill = [&](const std::string& keep) {
     // Addressees other than keep become a name nobody has.
-    const auto to = [&](const std::string& n) { return keep.empty() || n == keep ? n : "Somebody Else"; };
+    const auto to = [&](const std::string& n) {
+      return keep.empty() || n == keep ? n : "Somebody Else";
+    };
     board.AddMessage("AREA1", 1, Plain(to(lee)));
     board.AddMessage("AREA1", 2, Plain(to(robinson)));
     board.AddMessage("AREA1", 3, Plain(to(robin)));
@@ -205,8 +220,13 @@ TEST_F(WholeNamesE2E, AnEntryWhoseFileNowHoldsAnotherMessageIsNotShown) {
   board.AddMessage("AREA1", 3, Plain("Fred Bloggs"));
   Format(1);
   const Report r = ReportFor("Jane Doe");
-  EXPECT_EQ(r.screen, "Jane Doe\0\0\0\0  Found\r\n1 Messages Waiting \r\n\r\x1B[KReading C:\\OPUS\\AREA1\\2.MSG\r\n"s);
-  EXPECT_NE(r.list.find("#1\x16\x01\x8B - \x16\x01\x8E" "2\x16\x01\x00"), std::string::npos) << r.list;
+  EXPECT_EQ(
+      r.screen,
+      "Jane Doe\0\0\0\0  Found\r\n1 Messages Waiting \r\n\r\x1B[KReading C:\\OPUS\\AREA1\\2.MSG\r\n"s);
+  EXPECT_NE(r.list.find("#1\x16\x01\x8B - \x16\x01\x8E"
+                        "2\x16\x01\x00"),
+            std::string::npos)
+      << r.list;
   EXPECT_NE(r.text.find("002/001"), std::string::npos);
   EXPECT_EQ(r.text.find("Fred"), std::string::npos);
 
@@ -229,17 +249,27 @@ TEST_F(WholeNamesE2E, PackedUserFileGivesNobodyAPurgedUsersMail) {
   board.SetLastUser('R', "Ann");
   std::string screen;
   ASSERT_EQ(Run(vl3, {"UPDATE"}, &screen), 0);
-  EXPECT_NE(screen.find("User-File has changed - Compiling all areas"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("User-File has changed - Compiling all areas"), std::string::npos)
+      << screen;
   // The user index names every record's owner by the right key.
   const std::string index = board.ReadFile("OPUS/VL3_USER.BBS");
   ASSERT_EQ(index.size(), 2u * 17);
-  EXPECT_EQ(index.substr(0, 2) + index.substr(5, 12), std::string("\x01\x00" "Ann\0\0\0\0\0\0\0\0\0", 14));
-  EXPECT_EQ(index.substr(17, 2) + index.substr(22, 12), std::string("\x02\x00" "Cid\0\0\0\0\0\0\0\0\0", 14));
+  EXPECT_EQ(index.substr(0, 2) + index.substr(5, 12), std::string("\x01\x00"
+                                                                  "Ann\0\0\0\0\0\0\0\0\0",
+                                                                  14));
+  EXPECT_EQ(index.substr(17, 2) + index.substr(22, 12), std::string("\x02\x00"
+                                                                    "Cid\0\0\0\0\0\0\0\0\0",
+                                                                    14));
   Format(1);
-  EXPECT_NE(ReportFor("Ann").list.find("#1\x16\x01\x8B - \x16\x01\x8E" "1\x16\x01\x00"), std::string::npos);
+  EXPECT_NE(ReportFor("Ann").list.find("#1\x16\x01\x8B - \x16\x01\x8E"
+                                       "1\x16\x01\x00"),
+            std::string::npos);
   const Report cid = ReportFor("Cid");
   EXPECT_NE(cid.screen.find("2 Messages Waiting"), std::string::npos) << cid.screen;
-  EXPECT_NE(cid.list.find("#1\x16\x01\x8B - \x16\x01\x8E" "3\r\n"), std::string::npos) << cid.list;
+  EXPECT_NE(cid.list.find("#1\x16\x01\x8B - \x16\x01\x8E"
+                          "3\r\n"),
+            std::string::npos)
+      << cid.list;
   EXPECT_EQ(cid.text.find("Text for Bob"), std::string::npos);
   EXPECT_EQ(ReportFor("Bob").list, "NOMAIL\r\n");
 }

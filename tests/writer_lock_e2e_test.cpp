@@ -4,8 +4,8 @@
 // mail and received-mail refresh in it.  A writer that cannot get the lock
 // in time gives up with a message; a caller never trusts a half-written
 // user index.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -42,7 +42,8 @@ std::string UserName(int n) {
 // The lock a writer holds, taken by the test itself.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit HeldLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
     EXPECT_GE(fd_, 0) << path;
     EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
   }
@@ -57,7 +58,8 @@ class HeldLock {
 };
 
 // What one mail map has that the other lacks, for a failure message.
-std::string Difference(const std::map<std::string, MailSet>& got, const std::map<std::string, MailSet>& want) {
+std::string Difference(const std::map<std::string, MailSet>& got,
+                       const std::map<std::string, MailSet>& want) {
   std::string out;
   auto side = [&](const std::map<std::string, MailSet>& a, const std::map<std::string, MailSet>& b,
                   const char* label) {
@@ -78,7 +80,8 @@ std::string Difference(const std::map<std::string, MailSet>& got, const std::map
 // so a test knows that a program has got as far as that file.
 class OpenWatch {
  public:
-  OpenWatch(const std::string& dir, std::string name) : fd_(inotify_init1(IN_NONBLOCK)), name_(std::move(name)) {
+  OpenWatch(const std::string& dir, std::string name)
+      : fd_(inotify_init1(IN_NONBLOCK)), name_(std::move(name)) {
     EXPECT_GE(fd_, 0);
     EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_OPEN), 0) << dir;
   }
@@ -88,7 +91,8 @@ class OpenWatch {
   bool WaitForOpens(int n) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (opens_ < n) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -135,7 +139,8 @@ class WriterLockE2E : public ::testing::Test {
     board.SetLastUser('1', UserName(1));
     board.SetLastUser('2', UserName(2));
     testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9, std::string{char(kAreaColour), char(kMsgColour)});
+    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
+                          std::string{char(kAreaColour), char(kMsgColour)});
   }
 
   void Write(int area, int number, const std::string& to, uint16_t attribute) {
@@ -151,7 +156,8 @@ class WriterLockE2E : public ::testing::Test {
     for (int i = 0; i < n; ++i, ++written) {
       const int area = written % kAreas + 1;
       const int number = ++top[area];
-      const std::string to = written % 10 == 0 ? UserName(written % 2 + 1) : UserName(written * 13 % kUsers + 1);
+      const std::string to =
+          written % 10 == 0 ? UserName(written % 2 + 1) : UserName(written * 13 % kUsers + 1);
       Write(area, number, to, 0);
       messages[{area, number}] = {to, false};
     }
@@ -201,8 +207,8 @@ class Readers {
               r.out.find("Missing") != std::string::npos) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (failures_.size() < 10)
-              failures_.push_back("getvl3 " + std::string(task) + ": exit " + std::to_string(r.exit_code) +
-                                  ": " + r.out);
+              failures_.push_back("getvl3 " + std::string(task) + ": exit " +
+                                  std::to_string(r.exit_code) + ": " + r.out);
           }
         }
       }
@@ -244,7 +250,8 @@ TEST_F(WriterLockE2E, TwoLinesWritingAtOnceBothLand) {
   struct Round {
     std::vector<std::string> first, second;
   };
-  const std::vector<Round> kinds = {{{"UPDATE", "1"}, {"UPDATE", "2"}}, {{"UPDATE", "1"}, {"COMPILE"}},
+  const std::vector<Round> kinds = {{{"UPDATE", "1"}, {"UPDATE", "2"}},
+                                    {{"UPDATE", "1"}, {"COMPILE"}},
                                     {{"COMPILE"}, {"UPDATE", "2"}}};
   const int rounds = hardening::kSanitized ? 12 : 30;
   for (int round = 0; round < rounds; ++round) {
@@ -252,7 +259,8 @@ TEST_F(WriterLockE2E, TwoLinesWritingAtOnceBothLand) {
     AddMessages(20);
     CallersRead();
     const auto [a, b] = RunTogether(vl3, kind.first, kind.second, board.Host("OPUS"));
-    const std::string what = "round " + std::to_string(round) + ": " + kind.first[0] + " with " + kind.second[0];
+    const std::string what =
+        "round " + std::to_string(round) + ": " + kind.first[0] + " with " + kind.second[0];
     ASSERT_EQ(a, 0) << what;
     ASSERT_EQ(b, 0) << what;
     const IndexPair pair = CheckIndexPair(Data(), Users());
@@ -313,8 +321,8 @@ TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadline) {
     EXPECT_NE(r.out.find("Index Files Locked by another Compile or Update"), std::string::npos)
         << command << r.out;
     EXPECT_NE(r.out.find(" ABORTED"), std::string::npos) << command << r.out;
-    EXPECT_EQ(r.err, std::string("vl3: ") + command + ": cannot lock C:\\Opus\\VL3_LOCK.LCK (" + LockPath() +
-                         "): held by another process for 1 s\n");
+    EXPECT_EQ(r.err, std::string("vl3: ") + command + ": cannot lock C:\\Opus\\VL3_LOCK.LCK (" +
+                         LockPath() + "): held by another process for 1 s\n");
     EXPECT_EQ(Data(), data) << command;
     EXPECT_EQ(Users(), users) << command;
   }
@@ -341,7 +349,8 @@ TEST_F(WriterLockE2E, CallerWaitsForTheWriterInsteadOfItsUnfinishedUserIndex) {
   Write(1, 3, UserName(1), 0);
   ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
   const std::string new_users = Users();
-  ASSERT_FALSE(CheckIndexPair(Data(), old_users).ok) << "the old user index must not fit the new data";
+  ASSERT_FALSE(CheckIndexPair(Data(), old_users).ok)
+      << "the old user index must not fit the new data";
 
   HeldLock lock(LockPath());
   board.WriteFile("OPUS/VL3_USER.BBS", old_users);

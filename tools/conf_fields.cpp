@@ -48,7 +48,9 @@ std::string AreaListText(const uint8_t* slots) {
 const uint8_t* SlotsOf(const void* block, const Place& p) {
   return static_cast<const uint8_t*>(block) + p.offset + 1;
 }
-uint8_t* SlotsOf(void* block, const Place& p) { return static_cast<uint8_t*>(block) + p.offset + 1; }
+uint8_t* SlotsOf(void* block, const Place& p) {
+  return static_cast<uint8_t*>(block) + p.offset + 1;
+}
 
 // The value with what a sysop should know about it: a byte the editor
 // would never store, a colour's name.
@@ -133,9 +135,8 @@ bool ApplyAreaList(uint8_t* list, std::string_view value, std::string* error) {
     size_t from = 0;
     for (;;) {
       const size_t comma = value.find(',', from);
-      const std::string item = Trim(value.substr(from, comma == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : comma - from));
+      const std::string item = Trim(value.substr(
+          from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
       if (used == kAreaSlots) {
         *error = "at most 20 areas";
         return false;

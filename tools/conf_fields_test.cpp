@@ -73,25 +73,24 @@ TEST(ApplyAssignment, ValuesByKind) {
     const char* assignment;
     bool accepted;
   } cases[] = {
-      {"NameColour=203", true},   {"NameColour=$CB", true},  {"NameColour=$cb", true},
-      {"NameColour= 203", true},  {"NameColour=+203", true}, {"NameColour=128", true},
-      {"NameColour=255", true},   {"NameColour=127", false}, {"NameColour=256", false},
-      {"NameColour=12a", false},  {"NameColour=", false},    {"NameColour=$", false},
-      {"NameColour=203 ", false}, {"NameColour=-203", false},
-      {"OutputFormat=1", true},   {"OutputFormat=4", true},  {"OutputFormat=0", false},
-      {"OutputFormat=5", false},  {"OutputFormat=x", false},
-      {"ShowMsgText=yes", true},  {"ShowMsgText=NO", true},  {"ShowMsgText=on", true},
-      {"ShowMsgText=off", true},  {"ShowMsgText=1", true},   {"ShowMsgText=0", true},
-      {"ShowMsgText=2", false},   {"ShowMsgText=", false},   {"ShowMsgText=y", false},
-      {"outputpath=C:\\BOARD", true},
-      {"ProgramTitle=X", false},  {"Nonsense=1", false},     {"NameColour", false},
-      {"=1", false},
+      {"NameColour=203", true},   {"NameColour=$CB", true},       {"NameColour=$cb", true},
+      {"NameColour= 203", true},  {"NameColour=+203", true},      {"NameColour=128", true},
+      {"NameColour=255", true},   {"NameColour=127", false},      {"NameColour=256", false},
+      {"NameColour=12a", false},  {"NameColour=", false},         {"NameColour=$", false},
+      {"NameColour=203 ", false}, {"NameColour=-203", false},     {"OutputFormat=1", true},
+      {"OutputFormat=4", true},   {"OutputFormat=0", false},      {"OutputFormat=5", false},
+      {"OutputFormat=x", false},  {"ShowMsgText=yes", true},      {"ShowMsgText=NO", true},
+      {"ShowMsgText=on", true},   {"ShowMsgText=off", true},      {"ShowMsgText=1", true},
+      {"ShowMsgText=0", true},    {"ShowMsgText=2", false},       {"ShowMsgText=", false},
+      {"ShowMsgText=y", false},   {"outputpath=C:\\BOARD", true}, {"ProgramTitle=X", false},
+      {"Nonsense=1", false},      {"NameColour", false},          {"=1", false},
   };
   for (const Case& c : cases) {
     ProgramSettings s = Vl3();
     const ProgramSettings before = s;
     std::string error;
-    EXPECT_EQ(ApplyAssignment(&s, c.assignment, &error), c.accepted) << c.assignment << ": " << error;
+    EXPECT_EQ(ApplyAssignment(&s, c.assignment, &error), c.accepted)
+        << c.assignment << ": " << error;
     if (!c.accepted) {
       EXPECT_TRUE(SameSettings(s, before)) << c.assignment;
       EXPECT_FALSE(error.empty());
@@ -171,9 +170,12 @@ TEST(SettingValue, ReadsBackWhatSetSettingStored) {
     const char* value;
     const char* reads;
   } cases[] = {
-      {"OutputPath", "c:\\board", "C:\\BOARD"}, {"LinkFile", "C:\\X\\LINK.BBS", "C:\\X\\LINK"},
-      {"ShowMsgText", "on", "yes"},             {"PauseAfterDisplay", "0", "no"},
-      {"OutputFormat", "2", "2"},               {"TextColour", "$CB", "203"},
+      {"OutputPath", "c:\\board", "C:\\BOARD"},
+      {"LinkFile", "C:\\X\\LINK.BBS", "C:\\X\\LINK"},
+      {"ShowMsgText", "on", "yes"},
+      {"PauseAfterDisplay", "0", "no"},
+      {"OutputFormat", "2", "2"},
+      {"TextColour", "$CB", "203"},
       {"AreaList", "3,7", "3,7"},
   };
   for (ProgramSettings s : {Vl3(), Getvl3()}) {

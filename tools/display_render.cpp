@@ -85,12 +85,30 @@ class Renderer {
         attr_ = At(pos_ + 2);
         pos_ += 3;
         return;
-      case 0x02: Marker("[blink]"); pos_ += 2; return;
-      case 0x03: Marker("[up]"); pos_ += 2; return;
-      case 0x04: Marker("[down]"); pos_ += 2; return;
-      case 0x05: Marker("[left]"); pos_ += 2; return;
-      case 0x06: Marker("[right]"); pos_ += 2; return;
-      case 0x07: Marker("[clreol]"); pos_ += 2; return;
+      case 0x02:
+        Marker("[blink]");
+        pos_ += 2;
+        return;
+      case 0x03:
+        Marker("[up]");
+        pos_ += 2;
+        return;
+      case 0x04:
+        Marker("[down]");
+        pos_ += 2;
+        return;
+      case 0x05:
+        Marker("[left]");
+        pos_ += 2;
+        return;
+      case 0x06:
+        Marker("[right]");
+        pos_ += 2;
+        return;
+      case 0x07:
+        Marker("[clreol]");
+        pos_ += 2;
+        return;
       case 0x08:
         if (!Has(4)) break;
         Marker("[goto " + std::to_string(At(pos_ + 2)) + "," + std::to_string(At(pos_ + 3)) + "]");

@@ -29,8 +29,9 @@ TEST(DisplayRender, EveryBoardCodeHasItsMarker) {
   } cases[] = {
       {"Name:     " + ColourCode(0x8A) + std::string(kNameCode) + std::string(kCrLf),
        "Name:     [name]\n"},
-      {"\x0B" "Do you want to Read mail [Y/n]" + AnswerCode("Yn") + " " + std::string(kIfNCode) +
-           ShowCode("nul") + std::string(kCrLf),
+      {"\x0B"
+       "Do you want to Read mail [Y/n]" +
+           AnswerCode("Yn") + " " + std::string(kIfNCode) + ShowCode("nul") + std::string(kCrLf),
        "[cls]Do you want to Read mail [Y/n][answer Yn] [if N][show nul]\n"},
       {"Press ENTER to continue" + AnswerCode("") + std::string(kCrLf),
        "Press ENTER to continue[answer]\n"},
@@ -104,7 +105,8 @@ TEST(DisplayRender, TerminalColoursStopAtLineEndsAndMarkersStayVisible) {
 TEST(DisplayRender, RandomBytesRenderWithoutRawControls) {
   std::mt19937 rng(20261222);
   const std::regex sgr("\x1b\\[[0-9;]*m");
-  const char favoured[] = {0x16, 0x01, 0x0F, 'R', 'S', 'U', '|', 0x06, 0x02, 0x19, '\r', '\n', 0x1B};
+  const char favoured[] = {0x16, 0x01, 0x0F, 'R',  'S',  'U', '|',
+                           0x06, 0x02, 0x19, '\r', '\n', 0x1B};
   for (int round = 0; round < 300; ++round) {
     std::string bytes(rng() % 600, '\0');
     for (char& c : bytes)

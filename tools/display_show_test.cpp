@@ -14,7 +14,8 @@ TEST(DisplayShow, FollowShowsEachNamedFileOnce) {
   board.WriteFile("OPUS/VLIST.BBS",
                   "List\r\n\x0FSC:\\OPUS\\MSGBASE\r\n\x0FSc:\\opus\\misc\\sysmess\r\n");
   board.WriteFile("OPUS/MSGBASE.BBS", "Texts\x0FSnul\r\n\x0FSC:\\OPUS\\MISC\\SYSMESS\r\n");
-  board.WriteFile("OPUS/MISC/Sysmess.bbs", "Bye\r\n\x0FSC:\\OPUS\\VLIST\r\n\x0FSC:\\OPUS\\GONE\r\n");
+  board.WriteFile("OPUS/MISC/Sysmess.bbs",
+                  "Bye\r\n\x0FSC:\\OPUS\\VLIST\r\n\x0FSC:\\OPUS\\GONE\r\n");
 
   ShowOutput plain = ShowDisplayFiles("C:\\OPUS\\VLIST.BBS", false, false);
   EXPECT_EQ(plain.exit_code, 0);

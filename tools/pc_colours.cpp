@@ -5,9 +5,9 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kNames[16] = {
-    "black",     "blue",       "green",       "cyan",       "red",       "magenta",
-    "brown",     "light grey", "dark grey",   "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",   "white",
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white",
 };
 
 // ANSI colour number of each PC colour 0..7.

@@ -12,10 +12,10 @@ TEST(ShellEatenWarning, OnlyADriveLetterWithoutItsBackslashInAPath) {
     const char* value;
     bool warned;
   } cases[] = {
-      {path, "C:OPUSVL3", true},     {path, "z:x", true},          {path, "C:..", true},
-      {path, "C:\\OPUS\\VL3", false}, {path, "C:/OPUS", false},     {path, "C:", false},
-      {path, "\\OPUS", false},       {path, "OPUS", false},        {path, "1:OPUS", false},
-      {path, "CC:OPUS", false},      {flag, "C:OPUS", false},
+      {path, "C:OPUSVL3", true},      {path, "z:x", true},      {path, "C:..", true},
+      {path, "C:\\OPUS\\VL3", false}, {path, "C:/OPUS", false}, {path, "C:", false},
+      {path, "\\OPUS", false},        {path, "OPUS", false},    {path, "1:OPUS", false},
+      {path, "CC:OPUS", false},       {flag, "C:OPUS", false},
   };
   for (const auto& c : cases) {
     const std::string w = tools::ShellEatenWarning(c.setting, c.value);

@@ -33,8 +33,8 @@ size_t LastSeparator(const std::string& p) {
 
 uint16_t LoadBoardLayout(const std::string& vl3_program, BoardLayout* layout) {
   BoardLayout l;
-  uint16_t rc = dos::ReadProgramBlock(vl3_program, config::kConfigSection, &l.settings,
-                                      sizeof l.settings);
+  uint16_t rc =
+      dos::ReadProgramBlock(vl3_program, config::kConfigSection, &l.settings, sizeof l.settings);
   if (rc != 0) return rc;
   l.user_file = l.settings.UserFile.Get() + ".BBS";
   l.system_path = l.settings.SystemPath.Get();

@@ -9,7 +9,7 @@ namespace watch {
 struct Options {
   std::vector<char> lines{'R'};  // reported once at start
   int64_t settle_ms = 2000;
-  std::string vl3;     // empty: found as the board would find it
+  std::string vl3;  // empty: found as the board would find it
   std::string getvl3;
   bool verbose = false;
   bool help = false;

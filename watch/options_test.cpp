@@ -14,9 +14,9 @@ TEST(Options, DefaultsAndEveryWord) {
   EXPECT_TRUE(o.vl3.empty());
   EXPECT_FALSE(o.verbose);
 
-  ASSERT_TRUE(ParseOptions({"--lines", "r,1,2,1", "--settle=0.25", "--vl3", "/x/vl3", "--getvl3=/y/g",
-                            "--verbose"},
-                           &o, &error))
+  ASSERT_TRUE(ParseOptions(
+      {"--lines", "r,1,2,1", "--settle=0.25", "--vl3", "/x/vl3", "--getvl3=/y/g", "--verbose"}, &o,
+      &error))
       << error;
   EXPECT_EQ(o.lines, (std::vector<char>{'R', '1', '2'}));
   EXPECT_EQ(o.settle_ms, 250);

@@ -16,7 +16,9 @@ Job Compile() { return Job{JobKind::kCompile, 'R'}; }
 std::string Show(const std::vector<Job>& jobs) {
   std::string s;
   for (const Job& j : jobs) {
-    s += j.kind == JobKind::kReport ? "report " : j.kind == JobKind::kUpdate ? "update " : "compile ";
+    s += j.kind == JobKind::kReport   ? "report "
+         : j.kind == JobKind::kUpdate ? "update "
+                                      : "compile ";
     s += j.line;
     s += ';';
   }
@@ -86,9 +88,9 @@ TEST(SchedulerMessages, ABurstGivesAtMostTwoUpdates) {
     int64_t burst_ms, gap_ms, update_ms, settle_ms;
   };
   const Case cases[] = {
-      {1000, 1, 50, 2000},   // 1,000 messages in a second, fast UPDATE
-      {1000, 1, 5000, 2000}, // UPDATE slower than the burst
-      {10000, 10, 300, 200}, // steady trickle with gaps shorter than the settle time
+      {1000, 1, 50, 2000},    // 1,000 messages in a second, fast UPDATE
+      {1000, 1, 5000, 2000},  // UPDATE slower than the burst
+      {10000, 10, 300, 200},  // steady trickle with gaps shorter than the settle time
   };
   for (const Case& c : cases) {
     Scheduler s(c.settle_ms);

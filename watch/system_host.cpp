@@ -17,16 +17,13 @@ bool SystemHost::Open(std::string* error) {
     return false;
   }
   switch (watch_.Open()) {
-    case dos::WatchStatus::kOk:
-      return true;
+    case dos::WatchStatus::kOk: return true;
     case dos::WatchStatus::kInstanceLimit:
       *error =
           "the system's limit of inotify instances is reached; raise fs.inotify.max_user_instances "
           "(sysctl -w fs.inotify.max_user_instances=1024)";
       return false;
-    default:
-      *error = "cannot watch directories (inotify)";
-      return false;
+    default: *error = "cannot watch directories (inotify)"; return false;
   }
 }
 

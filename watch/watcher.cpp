@@ -32,7 +32,7 @@ std::string DriveMessage(const std::string& dos_path) {
 std::string UnmappedDrive(const std::string& dos_path) {
   std::string host;
   return dos::ResolvePath(dos_path, &host) == dos::kBadDrive ? DriveMessage(dos_path)
-                                                               : std::string();
+                                                             : std::string();
 }
 
 }  // namespace
@@ -58,7 +58,8 @@ bool Watcher::FindPrograms() {
       *program = dos::OwnProgramDirectory() + "/" + name;
       dos::SearchRec rec;
       for (const char* n : {dos_name, name})
-        if (dos::FindFirstEntry(n, 0, &rec) == 0 && dos::IsRunnableProgram(start_dir_ + "/" + rec.name)) {
+        if (dos::FindFirstEntry(n, 0, &rec) == 0 &&
+            dos::IsRunnableProgram(start_dir_ + "/" + rec.name)) {
           *program = start_dir_ + "/" + rec.name;
           break;
         }
@@ -192,7 +193,8 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
       break;
     }
     case dos::WatchStatus::kDenied:
-      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p) + ": permission denied");
+      if (!p->reported_gone)
+        Log("warning: cannot watch " + DescribePlace(*p) + ": permission denied");
       break;
     case dos::WatchStatus::kFailed:
       if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p));
@@ -222,7 +224,8 @@ bool Watcher::WatchPlaces(std::vector<Place> places, bool fatal) {
       kept.insert(old.watch);  // once
     }
   places_ = std::move(places);
-  bool missing = std::any_of(places_.begin(), places_.end(), [](const Place& p) { return p.watch < 0; });
+  bool missing =
+      std::any_of(places_.begin(), places_.end(), [](const Place& p) { return p.watch < 0; });
   next_retry_ = missing ? host_->NowMs() + retry_ms_ : -1;
   return true;
 }

@@ -39,8 +39,8 @@ class Watcher {
   struct Place {
     std::string dos_path;  // as the settings give it; empty: start dir
     std::string host_path;
-    int watch = -1;        // -1 while not watched
-    bool start = false;    // the last-caller files
+    int watch = -1;      // -1 while not watched
+    bool start = false;  // the last-caller files
     bool areas_files = false;
     std::string user_file;  // the user file's name, when it lies here
     int area = 0;           // an area's message directory

@@ -86,7 +86,8 @@ class WatcherTest : public ::testing::Test {
   // A report that the start directory's last-caller file of line was written.
   static HostReports Logon(char line) {
     HostReports r;
-    r.events.push_back(dos::DirEvent{1, dos::DirEvent::kWritten, std::string("LASTUSE") + line + ".BBS"});
+    r.events.push_back(
+        dos::DirEvent{1, dos::DirEvent::kWritten, std::string("LASTUSE") + line + ".BBS"});
     return r;
   }
 
@@ -98,8 +99,9 @@ class WatcherTest : public ::testing::Test {
 TEST_F(WatcherTest, TheWatchLimitAtStartEndsTheRunAndNamesTheSysctl) {
   host_.refused = {{"GENERAL", dos::WatchStatus::kWatchLimit}};
   EXPECT_EQ(Run(), kExitBadSetUp);
-  EXPECT_NE(host_.log.find("raise fs.inotify.max_user_watches (sysctl -w fs.inotify.max_user_watches="),
-            std::string::npos)
+  EXPECT_NE(
+      host_.log.find("raise fs.inotify.max_user_watches (sysctl -w fs.inotify.max_user_watches="),
+      std::string::npos)
       << host_.log;
   EXPECT_TRUE(host_.started.empty());
 }
@@ -107,7 +109,8 @@ TEST_F(WatcherTest, TheWatchLimitAtStartEndsTheRunAndNamesTheSysctl) {
 TEST_F(WatcherTest, AMissingAreaDirectoryIsOnlyAWarning) {
   host_.refused = {{"GENERAL", dos::WatchStatus::kMissing}};
   EXPECT_EQ(Run(), kExitDone);
-  EXPECT_NE(host_.log.find("warning: area 1 directory C:\\OPUS\\MSG\\GENERAL is missing; watching for it"),
+  EXPECT_NE(host_.log.find(
+                "warning: area 1 directory C:\\OPUS\\MSG\\GENERAL is missing; watching for it"),
             std::string::npos)
       << host_.log;
   EXPECT_EQ(host_.started, std::vector<std::string>{"getvl3"});
@@ -126,7 +129,8 @@ TEST_F(WatcherTest, FailingProgramsAreLoggedAndTheWatcherGoesOn) {
   refusing.start_fails = true;
   refusing.news = {Logon('1')};
   EXPECT_EQ(Watcher(&refusing, options_, board_.Host("OPUS")).Run(), kExitDone);
-  EXPECT_NE(refusing.log.find("line 1: getvl3 1: cannot start "), std::string::npos) << refusing.log;
+  EXPECT_NE(refusing.log.find("line 1: getvl3 1: cannot start "), std::string::npos)
+      << refusing.log;
 }
 
 TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
@@ -145,7 +149,8 @@ TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
 TEST_F(WatcherTest, NoLastCallerFileIsAWarningAndLogonsStillCount) {
   host_.news = {Logon('R')};
   EXPECT_EQ(Run(), kExitDone);
-  EXPECT_NE(host_.log.find("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in "), std::string::npos)
+  EXPECT_NE(host_.log.find("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in "),
+            std::string::npos)
       << host_.log;
   EXPECT_EQ(host_.started, (std::vector<std::string>{"getvl3", "getvl3"}));
 }

@@ -35,8 +35,8 @@ bool WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
   }
 }
 
-BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                                     const std::string& cwd,
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args, const std::string& cwd,
                                      const std::map<std::string, std::string>& env) {
   const std::string err = dir_.path() + "/stderr";
   const int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);

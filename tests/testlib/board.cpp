@@ -1,11 +1,11 @@
 #include "tests/testlib/board.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,7 +94,8 @@ TempDir::~TempDir() {
   // Tests may leave read-only directories behind; make them writable first.
   for (auto it = fs::recursive_directory_iterator(path_, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
@@ -225,12 +226,14 @@ bool GiveUpModeOverrides() {
   return true;
 }
 
-RunResult Run(int deadline_seconds, const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const std::string& input,
-              const std::map<std::string, std::string>& env, bool honour_modes = false) {
+RunResult Run(int deadline_seconds, const std::string& program,
+              const std::vector<std::string>& args, const std::string& cwd,
+              const std::string& input, const std::map<std::string, std::string>& env,
+              bool honour_modes = false) {
   RunResult r;
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) return r;
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    return r;
   ChildStart how{.cwd = cwd, .in = in_pipe[0], .out = out_pipe[1], .err = err_pipe[1], .env = env};
   if (honour_modes) how.in_child = GiveUpModeOverrides;
   const pid_t pid = StartChild(program, args, how);
@@ -249,11 +252,11 @@ RunResult Run(int deadline_seconds, const std::string& program, const std::vecto
           deadline_seconds, &r.timed_out);
   // A child that closed its output but lives on (blocked in an open) is
   // waited for until the deadline too.
-  r.exit_code = deadline_seconds > 0
-                    ? WaitChildUntil(pid, std::chrono::steady_clock::now() +
-                                              std::chrono::seconds(deadline_seconds),
-                                     &r.timed_out)
-                    : WaitChild(pid);
+  r.exit_code = deadline_seconds > 0 ? WaitChildUntil(pid,
+                                                      std::chrono::steady_clock::now() +
+                                                          std::chrono::seconds(deadline_seconds),
+                                                      &r.timed_out)
+                                     : WaitChild(pid);
   return r;
 }
 
@@ -267,7 +270,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 RunResult RunProgramWithin(int deadline_seconds, const std::string& program,
                            const std::vector<std::string>& args, const std::string& cwd,
-                           const std::string& input, const std::map<std::string, std::string>& env) {
+                           const std::string& input,
+                           const std::map<std::string, std::string>& env) {
   return Run(deadline_seconds, program, args, cwd, input, env);
 }
 
@@ -313,7 +317,8 @@ void PatchBlock(const std::string& program, const std::string& section, size_t o
   if (fd < 0) throw std::runtime_error("cannot patch " + program + ": " + std::strerror(errno));
   ssize_t put = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at + offset));
   ::close(fd);
-  if (put != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("cannot patch " + program);
+  if (put != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot patch " + program);
 }
 
 std::string ScreenDump::Text(int column, int row, int count) const {
@@ -350,11 +355,13 @@ ScreenDump ReadScreenDump(const std::string& path) {
     if (!std::getline(in, line) || line.size() < 160) return d;
     std::vector<uint8_t> attrs;
     for (int c = 0; c < 80; ++c)
-      attrs.push_back(static_cast<uint8_t>(std::stoi(line.substr(static_cast<size_t>(c) * 2, 2), nullptr, 16)));
+      attrs.push_back(
+          static_cast<uint8_t>(std::stoi(line.substr(static_cast<size_t>(c) * 2, 2), nullptr, 16)));
     d.attrs.push_back(attrs);
   }
   while (std::getline(in, line)) {
-    if (line.rfind("cursor ", 0) == 0) sscanf(line.c_str(), "cursor %d %d", &d.cursor_column, &d.cursor_row);
+    if (line.rfind("cursor ", 0) == 0)
+      sscanf(line.c_str(), "cursor %d %d", &d.cursor_column, &d.cursor_row);
     if (line.rfind("beeps ", 0) == 0) sscanf(line.c_str(), "beeps %d", &d.beeps);
   }
   d.ok = true;

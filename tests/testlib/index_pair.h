@@ -31,7 +31,8 @@ struct Mail {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Area& a) {
-  return os << "{area " << a.area << " high " << a.high << " level " << a.level << " '" << a.path << "'}";
+  return os << "{area " << a.area << " high " << a.high << " level " << a.level << " '" << a.path
+            << "'}";
 }
 inline std::ostream& operator<<(std::ostream& os, const Mail& m) {
   os << "{user " << m.user << " key '";
@@ -49,8 +50,8 @@ struct Index {
 };
 
 inline int Int16At(const std::string& s, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
-                                                    (static_cast<uint8_t>(s[at + 1]) << 8)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8)));
 }
 
 // The invariants: whole records; area records in areas 1 to 99, each
@@ -69,7 +70,8 @@ inline Index Decode(const std::string& data, const std::string& users) {
     std::string r = data.substr(at * 154, 154);
     if (Int16At(r, 0) == 9999) {
       x.end_record = r;
-      if (!last_area.empty() && r.substr(2) != last_area.substr(2)) problem("end record differs from last area");
+      if (!last_area.empty() && r.substr(2) != last_area.substr(2))
+        problem("end record differs from last area");
       break;
     }
     size_t len = static_cast<uint8_t>(r[4]);
@@ -84,7 +86,8 @@ inline Index Decode(const std::string& data, const std::string& users) {
     return x;
   }
   size_t first_mail = at + 1;
-  if (users.size() / 17 != records - first_mail) problem("index record count differs from mail records");
+  if (users.size() / 17 != records - first_mail)
+    problem("index record count differs from mail records");
   for (size_t m = first_mail; m < records; ++m) {
     std::string r = data.substr(m * 154, 154);
     Mail mail{Int16At(r, 0), {}, {}};
@@ -99,8 +102,8 @@ inline Index Decode(const std::string& data, const std::string& users) {
     if ((i + 1) * 17 <= users.size()) {
       std::string u = users.substr(i * 17, 17);
       if (Int16At(u, 0) != mail.user) problem("UserNo of index record differs");
-      if (Int16At(u, 2) != static_cast<int>(m)) problem("RecNo " + std::to_string(Int16At(u, 2)) +
-                                                        " for record " + std::to_string(m));
+      if (Int16At(u, 2) != static_cast<int>(m))
+        problem("RecNo " + std::to_string(Int16At(u, 2)) + " for record " + std::to_string(m));
       if (u[4] != 12) problem("key length not 12");
       mail.key = u.substr(5, 12);
     }
@@ -143,7 +146,8 @@ inline std::string Int16Bytes(int v) {
 
 // An area record; the bytes that carry nothing (AreaLevel included) are
 // unused, which a test may fill with noise the reader must not heed.
-inline std::string AreaRecordBytes(int high, const std::string& path, int area_no, char unused = '\0') {
+inline std::string AreaRecordBytes(int high, const std::string& path, int area_no,
+                                   char unused = '\0') {
   std::string r(154, unused);
   r.replace(0, 2, Int16Bytes(high));
   r.replace(2, 2, Int16Bytes(0));
@@ -168,8 +172,10 @@ inline std::string MailRecordBytes(int user_no, const std::vector<std::pair<int,
 }
 
 // A user index record: the key is the name as Opus writes it, cut to 12.
-inline std::string UserIndexBytes(int user_no, int rec_no, const std::string& name, int key_length = 12) {
-  return Int16Bytes(user_no) + Int16Bytes(rec_no) + static_cast<char>(key_length) + NameField(name, 12);
+inline std::string UserIndexBytes(int user_no, int rec_no, const std::string& name,
+                                  int key_length = 12) {
+  return Int16Bytes(user_no) + Int16Bytes(rec_no) + static_cast<char>(key_length) +
+         NameField(name, 12);
 }
 
 }  // namespace testboard

@@ -82,7 +82,8 @@ void TerminalReplay::Csi(std::string_view params, char final) {
           for (TermCell& c : row) c = TermCell{" ", 7, bg_, false, false};
       break;
     case 'K':
-      for (int c = column_; c < kColumns; ++c) cells_[row_][c] = TermCell{" ", 7, bg_, false, false};
+      for (int c = column_; c < kColumns; ++c)
+        cells_[row_][c] = TermCell{" ", 7, bg_, false, false};
       break;
     case 'm': Sgr(params); break;
     default: break;
