@@ -20,6 +20,7 @@ namespace {
 using hardening::CheckIndexPair;
 using hardening::IndexPair;
 using hardening::MailSet;
+using hardening::UserName;
 using testboard::Board;
 using testboard::RunProgram;
 
@@ -27,12 +28,6 @@ constexpr int kUsers = 200;
 constexpr int kAreas = 3;
 constexpr uint8_t kAreaColour = 0xA1;
 constexpr uint8_t kMsgColour = 0xA2;
-
-std::string UserName(int n) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "User %03d", n);
-  return buf;
-}
 
 // A board of many small messages, each saying whom it is for, and copies
 // of both programs: VL3 with All-Users mail and the refresh on, GETVL3

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -44,6 +45,13 @@ inline pid_t Spawn(const std::string& program, const std::vector<std::string>& a
 
 // The exit code, or 128 + the signal that ended it.
 inline int Wait(pid_t pid) { return testboard::WaitChild(pid); }
+
+// The name of the n-th user of a generated board: "User 001" and on.
+inline std::string UserName(int n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "User %03d", n);
+  return buf;
+}
 
 // The (area, message) pairs a mail-list file lists, found by the area
 // and message colours (which must be distinct from every other colour).

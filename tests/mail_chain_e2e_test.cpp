@@ -9,19 +9,7 @@ namespace {
 
 using testboard::Board;
 using testboard::Message;
-
-// The visible text of a display file: colour commands left out.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == 0x16 && i + 2 < bytes.size() && bytes[i + 1] == 0x01) {
-      i += 2;
-      continue;
-    }
-    out.push_back(bytes[i]);
-  }
-  return out;
-}
+using testboard::Visible;
 
 class MailChainTest : public ::testing::Test {
  protected:

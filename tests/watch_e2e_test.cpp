@@ -16,20 +16,8 @@ namespace fs = std::filesystem;
 using testboard::BackgroundProgram;
 using testboard::Board;
 using testboard::Message;
+using testboard::Visible;
 using testboard::WaitUntil;
-
-// The visible text of a display file: colour commands left out.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == 0x16 && i + 2 < bytes.size() && bytes[i + 1] == 0x01) {
-      i += 2;
-      continue;
-    }
-    out.push_back(bytes[i]);
-  }
-  return out;
-}
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -25,6 +25,7 @@ namespace {
 using hardening::CheckIndexPair;
 using hardening::IndexPair;
 using hardening::MailSet;
+using hardening::UserName;
 using testboard::Board;
 
 constexpr int kUsers = 40;
@@ -32,12 +33,6 @@ constexpr int kAreas = 2;
 constexpr uint16_t kRecd = 0x0004;
 constexpr uint8_t kAreaColour = 0xA1;
 constexpr uint8_t kMsgColour = 0xA2;
-
-std::string UserName(int n) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "User %03d", n);
-  return buf;
-}
 
 // The lock a writer holds, taken by the test itself.
 class HeldLock {

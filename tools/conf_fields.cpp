@@ -240,6 +240,14 @@ bool SameSettings(const ProgramSettings& a, const ProgramSettings& b) {
   return std::memcmp(&a.getvl3, &b.getvl3, sizeof a.getvl3) == 0;
 }
 
+ProgramSettings InitialSettings(ProgramKind kind) {
+  ProgramSettings s;
+  s.kind = kind;
+  s.vl3 = config::MakeInitialBlock();
+  s.getvl3 = config::MakeInitialCompanion();
+  return s;
+}
+
 const void* ProgramSettings::Block() const {
   return kind == ProgramKind::kVl3 ? static_cast<const void*>(&vl3) : &getvl3;
 }

@@ -27,6 +27,9 @@ struct ProgramSettings {
   void* Block();
 };
 
+// The settings a program file of that kind is shipped with.
+ProgramSettings InitialSettings(ProgramKind kind);
+
 // "vl3" or "getvl3".
 std::string_view ProgramName(ProgramKind kind);
 

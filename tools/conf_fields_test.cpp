@@ -7,19 +7,9 @@
 namespace tools {
 namespace {
 
-ProgramSettings Vl3() {
-  ProgramSettings s;
-  s.kind = ProgramKind::kVl3;
-  s.vl3 = config::MakeInitialBlock();
-  return s;
-}
+ProgramSettings Vl3() { return InitialSettings(ProgramKind::kVl3); }
 
-ProgramSettings Getvl3() {
-  ProgramSettings s;
-  s.kind = ProgramKind::kGetvl3;
-  s.getvl3 = config::MakeInitialCompanion();
-  return s;
-}
+ProgramSettings Getvl3() { return InitialSettings(ProgramKind::kGetvl3); }
 
 TEST(StorePathEntry, FollowsTheEditorsPathEntry) {
   struct Case {

@@ -10,26 +10,17 @@
 
 using namespace fuzzsupport;
 
-namespace {
-
-tools::ProgramSettings Fresh(tools::ProgramKind kind) {
-  tools::ProgramSettings s;
-  s.kind = kind;
-  s.vl3 = config::MakeInitialBlock();
-  s.getvl3 = config::MakeInitialCompanion();
-  return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (tools::ProgramKind kind : {tools::ProgramKind::kVl3, tools::ProgramKind::kGetvl3}) {
-    tools::ProgramSettings target = Fresh(kind);
+    tools::ProgramSettings target = tools::InitialSettings(kind);
     std::vector<std::string> warnings;
     std::string error;
     if (!tools::ImportSettings(text, &target, &warnings, &error)) {
-      Require(tools::SameSettings(target, Fresh(kind)), "a refused import changes nothing");
+      Require(tools::SameSettings(target, tools::InitialSettings(kind)),
+              "a refused import changes nothing");
       Require(!error.empty(), "a refused import says why");
       continue;
     }
@@ -39,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(static_cast<const uint8_t*>(target.Block())[p.offset] <= p.capacity,
                 "a text stays within its field");
     }
-    tools::ProgramSettings again = Fresh(kind);
+    tools::ProgramSettings again = tools::InitialSettings(kind);
     Require(tools::ImportSettings(tools::ExportSettings(target), &again, &warnings, &error),
             "an export is taken back");
     // The bytes after a text carry no meaning: compared as exported.

@@ -5,12 +5,7 @@
 namespace tools {
 namespace {
 
-ProgramSettings Vl3() {
-  ProgramSettings s;
-  s.kind = ProgramKind::kVl3;
-  s.vl3 = config::MakeInitialBlock();
-  return s;
-}
+ProgramSettings Vl3() { return InitialSettings(ProgramKind::kVl3); }
 
 // The four layouts as the caller sees them, line by line after each
 // heading, for areas 5 (12, marked 15) and 7 (3).

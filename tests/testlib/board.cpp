@@ -368,4 +368,16 @@ ScreenDump ReadScreenDump(const std::string& path) {
   return d;
 }
 
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == 0x16 && i + 2 < bytes.size() && bytes[i + 1] == 0x01) {
+      i += 2;
+      continue;
+    }
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
 }  // namespace testboard

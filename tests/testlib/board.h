@@ -21,6 +21,10 @@ std::string NameField(std::string_view name, size_t width = 36);
 // The whole of a host file (empty when it cannot be read), and a host
 // file written anew with exactly these bytes.
 std::string ReadBytes(const std::string& host_path);
+
+// The visible text of a display file: colour commands (22, 1, attribute)
+// left out.
+std::string Visible(const std::string& bytes);
 void WriteBytes(const std::string& host_path, std::string_view bytes);
 
 // The 12-byte key of a name written as Opus writes it (NUL-padded), as
