@@ -11,7 +11,7 @@ constexpr size_t kBlock = 8192;
 void DisplayFile::Create(const std::string& path, const sites::DisplaySites& site) {
   site_ = site;
   pending_.clear();
-  rt::Strict(file_.Create(path), site.open);
+  rt::Strict(file_.Replace(path), site.open);
 }
 
 void DisplayFile::OpenAppend(const std::string& path, const sites::DisplaySites& site) {

@@ -154,7 +154,7 @@ bool CopyDisplayFile(const std::string& source, const std::string& list_path) {
   dos::File in;
   if (in.OpenRead(source + ".BBS") != 0) return true;
   dos::File out;
-  rt::Strict(out.Create(list_path), sites::kScreenCopyCreate);
+  rt::Strict(out.Replace(list_path), sites::kScreenCopyCreate);
   char buf[kCopyBlock];
   for (;;) {
     size_t got = 0;

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "tests/testlib/board.h"
@@ -123,24 +126,6 @@ TEST(DosFile, ReadLineTakesTheFirstLineUpToItsLimit) {
   EXPECT_EQ(f.ReadLine(&d, 80), dos::kReadPastEnd);
 }
 
-TEST(DosFile, CreateEmptiesAndRenameReplaces) {
-  testboard::TempDir dir;
-  std::string a = dir.path() + "/a", b = dir.path() + "/B";
-  testboard::WriteBytes(a, "old contents");
-  testboard::WriteBytes(b, "target");
-  dos::File f;
-  ASSERT_EQ(f.Create(a), dos::kOk);
-  ASSERT_EQ(f.Write("new"), dos::kOk);
-  ASSERT_EQ(f.Flush(), dos::kOk);
-  ASSERT_EQ(f.Close(), dos::kOk);
-  EXPECT_EQ(testboard::ReadBytes(a), "new");
-  ASSERT_EQ(dos::RenameFile(a, dir.path() + "/b"), dos::kOk);
-  EXPECT_EQ(testboard::ReadBytes(b), "new");  // b matched B ignoring case
-  EXPECT_FALSE(dos::Exists(a));
-  EXPECT_EQ(dos::DeleteFile(b), dos::kOk);
-  EXPECT_EQ(dos::DeleteFile(b), dos::kFileNotFound);
-}
-
 // Runs body in a child process and gives its exit code, or -1 when it has
 // not ended within the deadline (it is killed then): an open that blocks
 // fails the test instead of hanging it.
@@ -158,6 +143,99 @@ int ExitCodeWithin(std::chrono::seconds limit, const std::function<int()>& body)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Replace writes the new contents under the old name with the old file's
+// mode (and owner, where the run may give it), leaves no file of its own
+// behind, and empties in place what it cannot replace so.
+TEST(DosFile, ReplaceKeepsNameModeAndOwner) {
+  testboard::TempDir dir;
+  const std::string list = dir.path() + "/vlist.bbs";
+  auto replace = [&](const std::string& dos_path) {
+    dos::File f;
+    if (f.Replace(dos_path) != dos::kOk) return false;
+    return f.Write("new") == dos::kOk && f.Close() == dos::kOk;
+  };
+  auto only_entries = [&](std::initializer_list<const char*> names) {
+    std::vector<std::string> want(names.begin(), names.end()), got;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      got.push_back(e.path().filename().string());
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    return want == got;
+  };
+
+  // A new file; then the previous caller's list under another case.
+  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS"));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/VLIST.BBS"), "new");
+  ASSERT_EQ(unlink((dir.path() + "/VLIST.BBS").c_str()), 0);
+  testboard::WriteBytes(list, std::string(5000, 'p'));
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS"));
+  EXPECT_EQ(testboard::ReadBytes(list), "new");
+  EXPECT_EQ(StatOf(list).st_mode & 07777, 0640u);
+  EXPECT_TRUE(only_entries({"vlist.bbs"}));
+
+  // A name left by a run that ended half way does not stand in the way,
+  // and is gone after the next run.
+  testboard::WriteBytes(list + ".$$$", "left");
+  ASSERT_TRUE(replace(list));
+  EXPECT_EQ(testboard::ReadBytes(list), "new");
+  ASSERT_TRUE(replace(list));
+  EXPECT_TRUE(only_entries({"vlist.bbs"}));
+
+  // A file with a second link is emptied in place: both names see the
+  // new contents.
+  ASSERT_EQ(link(list.c_str(), (dir.path() + "/copy.bbs").c_str()), 0);
+  testboard::WriteBytes(list, "old");
+  ASSERT_TRUE(replace(list));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/copy.bbs"), "new");
+  ASSERT_EQ(unlink((dir.path() + "/copy.bbs").c_str()), 0);
+
+  if (geteuid() != 0) return;  // the rest changes owners
+  ASSERT_EQ(chown(list.c_str(), 4242, 4343), 0);
+  ASSERT_TRUE(replace(list));
+  EXPECT_EQ(StatOf(list).st_uid, 4242u);
+  EXPECT_EQ(StatOf(list).st_gid, 4343u);
+  // A run as another user cannot give the new file root's ownership: the
+  // file it may write is emptied in place and stays root's.
+  ASSERT_EQ(chown(list.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(list.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  testboard::WriteBytes(list, "old");
+  EXPECT_EQ(ExitCodeWithin(std::chrono::seconds(10),
+                           [&] {
+                             if (setgid(65534) != 0 || setuid(65534) != 0) return 98;
+                             return replace(list) ? 0 : 1;
+                           }),
+            0);
+  EXPECT_EQ(testboard::ReadBytes(list), "new");
+  EXPECT_EQ(StatOf(list).st_uid, 0u);
+  EXPECT_TRUE(only_entries({"vlist.bbs"}));
+}
+
+TEST(DosFile, CreateEmptiesAndRenameReplaces) {
+  testboard::TempDir dir;
+  std::string a = dir.path() + "/a", b = dir.path() + "/B";
+  testboard::WriteBytes(a, "old contents");
+  testboard::WriteBytes(b, "target");
+  dos::File f;
+  ASSERT_EQ(f.Create(a), dos::kOk);
+  ASSERT_EQ(f.Write("new"), dos::kOk);
+  ASSERT_EQ(f.Flush(), dos::kOk);
+  ASSERT_EQ(f.Close(), dos::kOk);
+  EXPECT_EQ(testboard::ReadBytes(a), "new");
+  ASSERT_EQ(dos::RenameFile(a, dir.path() + "/b"), dos::kOk);
+  EXPECT_EQ(testboard::ReadBytes(b), "new");  // b matched B ignoring case
+  EXPECT_FALSE(dos::Exists(a));
+  EXPECT_EQ(dos::DeleteFile(b), dos::kOk);
+  EXPECT_EQ(dos::DeleteFile(b), dos::kFileNotFound);
 }
 
 // A FIFO (no writer: an open for reading would wait for ever), a
@@ -181,7 +259,9 @@ TEST(DosFile, OnlyAPlainFileOpensAndNoOpenWaits) {
        [](dos::File& f, const std::string& p) { return f.OpenAppend(p); }},
       {"LASTUSER.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
       {"Dir.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
+      {"LASTUSER.BBS", "replace", [](dos::File& f, const std::string& p) { return f.Replace(p); }},
       {"Dir.BBS", "create", [](dos::File& f, const std::string& p) { return f.Create(p); }},
+      {"Dir.BBS", "replace", [](dos::File& f, const std::string& p) { return f.Replace(p); }},
       {"USER.BBS", "read", [](dos::File& f, const std::string& p) { return f.OpenRead(p); }},
       {"USER.BBS", "read-write",
        [](dos::File& f, const std::string& p) { return f.OpenReadWrite(p); }},
@@ -225,6 +305,21 @@ TEST(DosFile, WritesNeverGoThroughASymbolicLink) {
   ASSERT_EQ(f.Close(), dos::kOk);
   EXPECT_FALSE(is_link("vlist.bbs"));
   EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vlist.bbs"), "list");
+  EXPECT_EQ(testboard::ReadBytes(target), "precious");
+  // So does Replace.
+  plant("vlist.bbs");
+  ASSERT_EQ(f.Replace(dir.path() + "/VLIST.BBS"), dos::kOk);
+  ASSERT_EQ(f.Write("list"), dos::kOk);
+  ASSERT_EQ(f.Close(), dos::kOk);
+  EXPECT_FALSE(is_link("vlist.bbs"));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vlist.bbs"), "list");
+  EXPECT_EQ(testboard::ReadBytes(target), "precious");
+  // A link under the name Replace makes its new file by is removed, not
+  // written through.
+  plant("vlist.bbs.$$$");
+  ASSERT_EQ(f.Replace(dir.path() + "/VLIST.BBS"), dos::kOk);
+  ASSERT_EQ(f.Close(), dos::kOk);
+  EXPECT_FALSE(is_link("vlist.bbs.$$$"));
   EXPECT_EQ(testboard::ReadBytes(target), "precious");
 
   // Appending (the log, the mail list after its copy) refuses a link, by

@@ -1,9 +1,11 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +61,54 @@ bool WithinTimestampStep(const struct timespec& mtime, const struct timespec& no
   return now_ns < dir_ns + step_ns;
 }
 
+// The spellings of a name with few letters can be looked up one by one
+// for less than a listing of a large directory costs: an area without a
+// Dir.BBS has its 64 spellings tried instead of its 2,500 message names
+// read.  A listing reads about one entry per 32 bytes of the directory's
+// size (ext4, tmpfs); a lookup is taken to cost as much as two entries.
+constexpr int kMaxSpelledLetters = 12;
+constexpr uint64_t kDirBytesPerSpelling = 64;
+
+// Whether the spellings of name settle its lookup in the directory of st:
+// true with *found the one entry that matches (empty for none), false when
+// the listing must decide (too many spellings, a name the system cannot
+// look up as it stands, or several entries that differ only in case,
+// where the directory's order picks one).
+bool FindBySpelling(const std::string& dir, const struct stat& st, const std::string& name,
+                    std::string* found) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\0') return false;
+    if (AsciiUpper(name[i]) != AsciiLower(name[i])) letters.push_back(i);
+  }
+  if (letters.size() > kMaxSpelledLetters) return false;
+  const uint64_t spellings = uint64_t{1} << letters.size();
+  const uint64_t dir_bytes = std::max<uint64_t>(static_cast<uint64_t>(st.st_size), 4096);
+  if (spellings * kDirBytesPerSpelling > dir_bytes) return false;
+  const int dir_fd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  std::string spelled = name;
+  std::string hit;
+  int hits = 0;
+  bool settled = true;
+  for (uint64_t bits = 0; bits < spellings && settled; ++bits) {
+    for (size_t k = 0; k < letters.size(); ++k) {
+      const char c = name[letters[k]];
+      spelled[letters[k]] = (bits >> k) & 1 ? AsciiUpper(c) : AsciiLower(c);
+    }
+    struct stat entry;
+    if (fstatat(dir_fd, spelled.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      hit = spelled;
+      settled = ++hits == 1;
+    } else if (errno != ENOENT) {
+      settled = false;
+    }
+  }
+  close(dir_fd);
+  if (settled) *found = hit;
+  return settled;
+}
+
 // The entry of dir whose name matches name ignoring case, or empty.
 std::string FindFolded(const std::string& dir, const std::string& name) {
   struct stat st;
@@ -71,6 +121,7 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
     auto found = it->second.by_folded.find(AsciiUpper(name));
     return found == it->second.by_folded.end() ? std::string() : found->second;
   }
+  if (std::string spelled; FindBySpelling(dir, st, name, &spelled)) return spelled;
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   Listing listing;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -118,6 +119,66 @@ TEST_F(DriveTest, CreateReusesAnEntryThatDiffersOnlyInCase) {
   std::string host;
   EXPECT_EQ(dos::ResolvePath("C:\\OPUS\\VLIST.BBS", &host), dos::kOk);
   EXPECT_EQ(host, root() + "/OPUS/VList.bbs");
+}
+
+// A name of few letters is looked up spelling by spelling, a longer one in
+// the listing; both find what the listing finds: the one entry that
+// matches ignoring case, none, or where several do, the first in the
+// directory's order.
+TEST_F(DriveTest, EveryWayOfLookingFindsWhatTheListingFinds) {
+  Make("OPUS/AREA1/dir.bbs");
+  Make("OPUS/AREA2/1.MSG");
+  Make("OPUS/AREA3/dIR.bbs");
+  Make("OPUS/AREA3/Dir.BBs");
+  Make("OPUS/AREA4/lastuse1.BBS");
+  Make("OPUS/AREA4/LastUse1.bbs");
+  Make("OPUS/AREA4/12.Msg");
+  std::filesystem::create_directories(root() + "/OPUS/AREA5/dir.Bbs");
+  auto first_listed = [&](const std::string& area, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(root() + "/OPUS/" + area)) {
+      const std::string n = e.path().filename().string();
+      if (dos::SameIgnoringAsciiCase(n, name)) return "OPUS/" + area + "/" + n;
+    }
+    return std::string();
+  };
+  struct Case {
+    const char* dos;
+    uint16_t rc;
+    std::string host_rel;
+  };
+  const Case cases[] = {
+      {"C:\\OPUS\\AREA1\\Dir.BBS", dos::kOk, "OPUS/AREA1/dir.bbs"},
+      {"C:\\OPUS\\AREA2\\Dir.BBS", dos::kFileNotFound, "OPUS/AREA2/Dir.BBS"},
+      {"C:\\OPUS\\AREA2\\1.msg", dos::kOk, "OPUS/AREA2/1.MSG"},
+      {"C:\\OPUS\\AREA3\\Dir.BBS", dos::kOk, first_listed("AREA3", "Dir.BBS")},
+      {"C:\\OPUS\\AREA4\\LASTUSE1.bbs", dos::kOk, first_listed("AREA4", "LASTUSE1.BBS")},
+      {"C:\\OPUS\\AREA4\\LASTUSE2.BBS", dos::kFileNotFound, "OPUS/AREA4/LASTUSE2.BBS"},
+      {"C:\\OPUS\\AREA4\\12.MSG", dos::kOk, "OPUS/AREA4/12.Msg"},
+      {"C:\\OPUS\\AREA4\\Dir.BBS", dos::kFileNotFound, "OPUS/AREA4/Dir.BBS"},
+      {"C:\\OPUS\\AREA5\\Dir.BBS", dos::kOk, "OPUS/AREA5/dir.Bbs"},
+      {"C:\\OPUS\\AREA5\\DIR.BBS\\X", dos::kFileNotFound, "OPUS/AREA5/dir.Bbs/X"},
+      {"C:\\OPUS\\AREA6\\Dir.BBS", dos::kPathNotFound, "OPUS/AREA6/Dir.BBS"},
+  };
+  for (bool listed_before : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.dos) + (listed_before ? " after a listing" : ""));
+      std::string host;
+      EXPECT_EQ(dos::ResolvePath(c.dos, &host), c.rc);
+      EXPECT_EQ(host, root() + "/" + c.host_rel);
+    }
+    // A long name that is not there has each directory listed (and the
+    // listing kept, the directories being an hour old).
+    for (const char* area : {"AREA1", "AREA2", "AREA3", "AREA4", "AREA5"}) {
+      const std::string d = root() + "/OPUS/" + area;
+      struct stat st {};
+      ASSERT_EQ(stat(d.c_str(), &st), 0);
+      const struct timespec old_time[2] = {{st.st_mtim.tv_sec - 3600, 0},
+                                           {st.st_mtim.tv_sec - 3600, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), old_time, 0), 0);
+      std::string host;
+      EXPECT_EQ(dos::ResolvePath(d + "/NO_SUCH_NAME.BBS", &host), dos::kFileNotFound);
+    }
+  }
 }
 
 // A file system that keeps whole seconds (FAT, ext2 with small inodes)
