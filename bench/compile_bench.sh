@@ -22,8 +22,10 @@
 #   ceiling (99 areas x 5,050 messages, 32,767 users; BENCH_CEILING=0
 #   leaves that board out: it takes 2 GB of disk and a minute).
 #
-# Every floor runs on one core (taskset -c 0).  Exit status 1 when a
-# target is missed.
+# Every floor runs on one core (taskset -c 0).  BENCH_ONE, BENCH_TWO and
+# BENCH_EIGHT name other cores (taskset lists: BENCH_ONE=4 BENCH_TWO=4,5
+# BENCH_EIGHT= runs beside other work on cores 0-3; empty skips a row).
+# Exit status 1 when a target is missed.
 set -eu
 
 BUILD=${1:-build}
@@ -48,11 +50,11 @@ T=$WORK/timeit
 CPUS=$(nproc 2>/dev/null || echo 1)
 TTY=yes
 command -v script >/dev/null 2>&1 || TTY=
-ONE="taskset -c 0"
-TWO="taskset -c 0,1"
-EIGHT="taskset -c 0-7"
-[ "$CPUS" -ge 2 ] || TWO=
-[ "$CPUS" -ge 8 ] || EIGHT=
+ONE="taskset -c ${BENCH_ONE:-0}"
+TWO="taskset -c ${BENCH_TWO-0,1}"
+EIGHT="taskset -c ${BENCH_EIGHT-0-7}"
+[ "$CPUS" -ge 2 ] && [ -n "${BENCH_TWO-0,1}" ] || TWO=
+[ "$CPUS" -ge 8 ] && [ -n "${BENCH_EIGHT-0-7}" ] || EIGHT=
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }

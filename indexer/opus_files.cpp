@@ -33,15 +33,16 @@ int AreaNumberFromName(const std::string& file_name) {
 }
 
 int MsgNumberFromName(const std::string& file_name) {
+  // Called for every name of every area: the digits are read in place.
   if (file_name.size() <= 4) return 0;
-  std::string digits = file_name.substr(0, file_name.size() - 4);
-  if (!AllDigits(digits)) return 0;
+  const size_t digits = file_name.size() - 4;
   int n = 0;
-  for (char c : digits) {
-    n = n * 10 + (c - '0');
-    if (n > kMaxMsgNo) return 0;
+  for (size_t k = 0; k < digits; ++k) {
+    const char c = file_name[k];
+    if (c < '0' || c > '9') return 0;
+    if (n <= kMaxMsgNo) n = n * 10 + (c - '0');
   }
-  return n;
+  return n > kMaxMsgNo ? 0 : n;
 }
 
 }  // namespace indexer

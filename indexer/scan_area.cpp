@@ -23,8 +23,10 @@ namespace indexer {
 namespace {
 
 // The message files of the current directory, as the listing gives them.
-std::vector<std::string> ListMessageFiles() {
-  std::vector<std::string> names;
+// One list serves every area in turn: grown afresh for each, thousands of
+// names would be moved again and again.
+const std::vector<std::string>& ListMessageFiles() {
+  static std::vector<std::string> names;
   if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0)
     rt::RunError(rc, sites::kMessageList);
   return names;
@@ -128,15 +130,15 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
 
   // Which numbers have a file and what to open for each: from the
   // workers' listing of this very directory, or from our own.
-  std::vector<std::string> names;
+  const std::vector<std::string>* names = nullptr;
   dos::ReadPlan own_plan;
   const dos::ReadPlan* plan = &own_plan;
   if (ahead != nullptr) {
     uint16_t rc = ahead->Listing(ticket, &plan);
     if (rc != 0) rt::RunError(rc, sites::kMessageList);
   } else {
-    names = ListMessageFiles();
-    PlanMessageReads(names, first_msg, &own_plan);
+    names = &ListMessageFiles();
+    PlanMessageReads(*names, first_msg, &own_plan);
   }
   const int top = plan->summary;
   const size_t files = plan->files.size();
@@ -163,7 +165,7 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
         }
       } else {
         dos::File file;
-        if (file.OpenRead(names[plan->files[next]]) == 0) {
+        if (file.OpenRead((*names)[plan->files[next]]) == 0) {
           size_t got = 0;
           rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), sites::kMessageRead);
           rt::Strict(file.Close(), sites::kMessageClose);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/ascii_case.h"
 #include "platform/dir_listing.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -32,13 +33,34 @@ uint16_t EnterDir(const std::string& path, std::string* host_out) {
   return kOk;
 }
 
+// A mask tried on every name of a directory.  "*.MSG", a star and a
+// plain ending, is the scan's, over areas of thousands of names: its
+// match is a comparison of the name's last letters, with no backtracking.
+class MaskMatch {
+ public:
+  explicit MaskMatch(const std::string& mask) : mask_(mask) {
+    if (mask.size() > 1 && mask[0] == '*' && mask.find_first_of("*?", 1) == std::string::npos)
+      ending_ = std::string_view(mask).substr(1);
+  }
+  bool operator()(std::string_view name) const {
+    if (ending_.empty()) return WildcardMatch(mask_, name);
+    return name.size() >= ending_.size() &&
+           SameIgnoringAsciiCase(name.substr(name.size() - ending_.size()), ending_);
+  }
+
+ private:
+  const std::string& mask_;
+  std::string_view ending_;
+};
+
 // The plain files of an open directory whose names match mask, in
 // directory order.
 void ReadPlainFiles(DIR* d, const std::string& mask, std::vector<std::string>* names) {
+  const MaskMatch matches(mask);
   while (struct dirent* e = readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    if (!WildcardMatch(mask, n)) continue;
+    if (!matches(n)) continue;
     // Plain files only: directories, devices and the like are not listed.
     bool regular = e->d_type == DT_REG;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {

@@ -321,11 +321,16 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   h.got = r.got;
   h.bytes = b.heads.data() + k * s_->head_bytes;
   // Noted here, on the caller's thread, as its own read or close would be.
-  const std::string host = d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
-  if (r.read_rc != 0)
-    NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
-  else if (r.close_rc != 0)
-    NoteFailure("close", b.cnames[k], host, r.close_rc, 0);
+  // The host path is put together only then: built for every file, it
+  // would be an allocation per message on the thread everyone waits for.
+  if (r.read_rc != 0 || r.close_rc != 0) {
+    const std::string host =
+        d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
+    if (r.read_rc != 0)
+      NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
+    else
+      NoteFailure("close", b.cnames[k], host, r.close_rc, 0);
+  }
   return h;
 }
 
