@@ -7,11 +7,11 @@
 # callers' reports run directly (getvl3 1 after each write), which is the
 # part of that time that is the report itself.
 #
-# Twice: with a DIR.BBS in every area, as the board's DOS side writes it
-# (the target is judged here), and without any Dir.BBS, as the COMPILE
-# bench builds the board: there each area's absent description costs the
-# report a listing of its 2,500 names.  Exit status 1 when the target is
-# missed.
+# Twice, the target judged on both: the board as the COMPILE bench builds
+# it, without any Dir.BBS (each area's absent description is proved by
+# trying the name's spellings, not by listing its 2,500 names), and with
+# a DIR.BBS in every area, as the board's DOS side writes it.  Exit status
+# 1 when the target is missed.
 #
 #   sh bench/logon_bench.sh [BUILD_DIR]
 set -eu
@@ -38,21 +38,19 @@ cp "$BUILD/vl3" "$BUILD/getvl3" "$opus/"
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 MISSED=0
-run() {  # run LABEL JUDGED
+run() {  # run LABEL
   "$WORK/latency" alone "$opus/getvl3" "$opus" "$ROUNDS" >"$WORK/alone"
   "$WORK/latency" watch "$BUILD/vl3watch" "$opus" "$ROUNDS" >"$WORK/times"
   m=$(median "$WORK/times")
   a=$(median "$WORK/alone")
   low=$(sort -n "$WORK/times" | head -n 1)
   high=$(sort -n "$WORK/times" | tail -n 1)
-  if [ "$m" -lt 20000 ]; then verdict=ok; else verdict=MISSED; [ "$2" = judged ] && MISSED=1; fi
-  [ "$2" = judged ] || verdict="$verdict, not judged"
+  if [ "$m" -lt 20000 ]; then verdict=ok; else verdict=MISSED; MISSED=1; fi
   echo "logon, $1: LASTUSE1.BBS closed to report ended: median $(ms "$m") ms" \
        "(min $(ms "$low"), max $(ms "$high"), $ROUNDS rounds; target 20 ms): $verdict;" \
        "getvl3 run directly for the same callers: median $(ms "$a") ms"
 }
+run "no Dir.BBS"
 for d in "$opus"/AREA*; do printf 'Bench area\r\n' >"$d/DIR.BBS"; done
-run "DIR.BBS in every area" judged
-rm -f "$opus"/AREA*/DIR.BBS
-run "no Dir.BBS" reference
+run "DIR.BBS in every area"
 exit $MISSED

@@ -1,5 +1,6 @@
 #include "getmail/message_reader.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -69,9 +70,24 @@ std::string ThreeCharNumber(int n) {
   return s.substr(s.size() - 3);
 }
 
+namespace {
+
+// The bytes at which a step of the cleaning pass can act: at any other
+// byte none of them changes anything, whatever stands around it.
+constexpr std::array<bool, 256> StepBytes() {
+  std::array<bool, 256> acts{};
+  for (int c : {0x01, 0x8D, 0x00, 0x1A, 0x0A, 0x0D, int{'S'}}) acts[static_cast<size_t>(c)] = true;
+  return acts;
+}
+constexpr std::array<bool, 256> kStepBytes = StepBytes();
+
+}  // namespace
+
 void CleanBlock(MessageBlock* block) {
   MessageBlock& b = *block;
   for (long p = 1; p <= kLast; ++p) {
+    // The byte as the steps before this position left it.
+    if (!kStepBytes[b[static_cast<size_t>(p - 1)]]) continue;
     switch (At(b, p)) {
       case 0x01:  // a control line: blank up to the first blank
         for (long q = p; q <= p + 75 && q <= kLast && At(b, q) != kBlank; ++q) Set(b, q, kBlank);
@@ -109,9 +125,9 @@ int TextEnd(const MessageBlock& b) {
       end = p;
       break;
     }
-  const long last = end;
-  for (long q = first; q <= last; ++q)
-    if (WordAt(b, q, "SEE")) end = q - 1;
+  // The last SEE up to that end decides.
+  for (long q = end; q >= first; --q)
+    if (At(b, q) == 'S' && WordAt(b, q, "SEE")) return static_cast<int>(q - 1);
   return static_cast<int>(end);
 }
 

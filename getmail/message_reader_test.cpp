@@ -152,6 +152,64 @@ TEST(MessageReader, CleaningPassAndEndOfText) {
   }
 }
 
+// The cleaning pass and the end of the text as the board's reader takes
+// them, every step at every position in turn, with no shortcut: the
+// reader's own pass must leave every block as this one does.
+MessageBlock CleanedStepByStep(MessageBlock b) {
+  const long last = static_cast<long>(kBlockSize);
+  auto at = [&](long p) -> int { return p >= 1 && p <= last ? b[size_t(p - 1)] : -1; };
+  auto set = [&](long p, uint8_t v) {
+    if (p >= 1 && p <= last) b[size_t(p - 1)] = v;
+  };
+  for (long p = 1; p <= last; ++p) {
+    if (at(p) == 0x01)
+      for (long q = p; q <= p + 75 && at(q) != ' ' && at(q) != -1; ++q) set(q, ' ');
+    else if (at(p) == 0x8D)
+      set(p, '\n');
+    else if (at(p) == 0x00 || at(p) == 0x1A)
+      set(p, ' ');
+    if (at(p) == '\n' && at(p + 1) == '\n') set(p, ' ');
+    if (at(p) == '\r' && at(p - 1) != '\n' && at(p + 1) != '\n') {
+      const int before = at(p - 1), after = at(p + 1);
+      set(after == ' ' ? p + 1 : before == ' ' ? p - 1 : p, '\n');
+    }
+    if (at(p) == 'S' && at(p + 1) == 'E' && at(p + 2) == 'E' && at(p + 3) == 'N')
+      for (long q = p; q <= last; ++q) set(q, ' ');
+  }
+  return b;
+}
+
+int TextEndStepByStep(const MessageBlock& b) {
+  auto at = [&](long p) -> int { return p >= 1 && p <= long(kBlockSize) ? b[size_t(p - 1)] : -1; };
+  long end = kTextStart - 1;
+  for (long p = kTextStart; p <= long(kBlockSize); ++p)
+    if (at(p) != ' ') end = p;
+  const long last = end;
+  for (long q = kTextStart; q <= last; ++q)
+    if (at(q) == 'S' && at(q + 1) == 'E' && at(q + 2) == 'E') end = q - 1;
+  return int(end);
+}
+
+TEST(MessageReader, CleaningPassLeavesEveryBlockAsTheStepsInTurnDo) {
+  // Blocks of the bytes the steps look at, in runs and mixed with text.
+  const std::string alphabet = std::string("\x01\x8D\x00\x1A\n\r SENab", 12);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    MessageBlock block;
+    const uint32_t density = 1 + next() % 8;  // one byte in so many is plain text
+    for (auto& c : block)
+      c = next() % density == 0 ? static_cast<uint8_t>('a' + next() % 26)
+                                : static_cast<uint8_t>(alphabet[next() % alphabet.size()]);
+    if (round % 3 == 0) std::fill(block.begin() + next() % kBlockSize, block.end(), ' ');
+    const MessageBlock want = CleanedStepByStep(block);
+    MessageBlock got = block;
+    CleanBlock(&got);
+    ASSERT_EQ(got, want) << "round " << round;
+    ASSERT_EQ(TextEnd(got), TextEndStepByStep(want)) << "round " << round;
+  }
+}
+
 TEST(MessageReader, HeaderBytesTakePartInTheCleaningPass) {
   Message seen;
   seen.subject = "SEEN it";
