@@ -240,19 +240,19 @@ void ReadIndexFiles() {
   }
   ++at;
 
-  std::vector<MailEntry> entries;
-  std::vector<int16_t> owners;
+  // The mail records are checked in one pass and taken in a second, so
+  // that no list of their entries grows (and is copied again) on the way.
+  const size_t first_mail = at;
+  size_t entry_count = 0;
   for (; at < count; ++at) {
     MailRecord r;
     std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
     int user = r.UserNo;
     int n = r.MsgCount;
     if (user < 1 || n < 0 || n > kMaxRecordMsgs) Damaged();
-    owners.push_back(r.UserNo);
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n; ++k)
       if (r.AreaNos[k] < 1 || r.AreaNos[k] > kMaxArea) Damaged();
-      entries.push_back(MailEntry{static_cast<int16_t>(user), r.AreaNos[k], r.MsgNos[k]});
-    }
+    entry_count += static_cast<size_t>(n);
   }
 
   for (const AreaRecord& r : areas) {
@@ -263,7 +263,16 @@ void ReadIndexFiles() {
     slot.HighMsg = static_cast<int16_t>(r.HighMsg + 1);
     slot.Scanned = false;
   }
-  MailTable.insert(MailTable.end(), entries.begin(), entries.end());
+  std::vector<int16_t> owners;
+  owners.reserve(count - first_mail);
+  MailTable.reserve(MailTable.size() + entry_count);
+  for (at = first_mail; at < count; ++at) {
+    MailRecord r;
+    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    owners.push_back(r.UserNo);
+    for (int k = 0; k < r.MsgCount; ++k)
+      MailTable.push_back(MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]});
+  }
   MailCount = static_cast<int32_t>(MailTable.size()) + 1;
   read_back_owners = std::move(owners);
 }

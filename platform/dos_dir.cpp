@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/ascii_case.h"
 #include "platform/dir_listing.h"
@@ -54,21 +55,45 @@ class MaskMatch {
 };
 
 // The plain files of an open directory whose names match mask, in
-// directory order.
-void ReadPlainFiles(DIR* d, const std::string& mask, std::vector<std::string>* names) {
+// directory order, from its start.  The entries are taken from the system
+// 64 KB at a time, without the C library's directory stream: an area of
+// thousands of names then costs a handful of calls, and no lock or copy
+// per name.  A listing that fails part way ends there, as a directory
+// stream's would; one that cannot start gives its errno (else 0).
+int ReadPlainFiles(int dir_fd, const std::string& mask, std::vector<std::string>* names) {
   const MaskMatch matches(mask);
-  while (struct dirent* e = readdir(d)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    if (!matches(n)) continue;
-    // Plain files only: directories, devices and the like are not listed.
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st;
-      regular = fstatat(dirfd(d), n, &st, 0) == 0 && S_ISREG(st.st_mode);
+  constexpr size_t kRoom = 64 * 1024;
+  const std::unique_ptr<char[]> buf(new char[kRoom]);
+  if (lseek(dir_fd, 0, SEEK_SET) != 0) return errno;
+  for (bool first = true;; first = false) {
+    const ssize_t got = getdents64(dir_fd, buf.get(), kRoom);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && first) return errno;
+    if (got <= 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf.get() + at);
+      at += e->d_reclen;
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      if (!matches(n)) continue;
+      // Plain files only: directories, devices and the like are not listed.
+      bool regular = e->d_type == DT_REG;
+      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        struct stat st;
+        regular = fstatat(dir_fd, n, &st, 0) == 0 && S_ISREG(st.st_mode);
+      }
+      if (regular) names->emplace_back(n);
     }
-    if (regular) names->emplace_back(n);
   }
+}
+
+// Opens a directory to list it; -1 with errno set when it cannot be.
+int OpenDirToList(const char* host) {
+  int fd;
+  do {
+    fd = ::open(host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 // Lists the matches into rec; dir_host becomes the directory searched.
@@ -90,10 +115,10 @@ uint16_t SearchIn(const std::string& pattern, SearchRec* rec, std::string& dir_h
     uint16_t rc = ResolvePath(dir, &dir_host);
     if (rc != kOk) return rc == kBadDrive ? kBadDrive : kPathNotFound;
   }
-  DIR* d = opendir(dir_host.c_str());
-  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  ReadPlainFiles(d, mask, &rec->pending);
-  closedir(d);
+  const int fd = OpenDirToList(dir_host.c_str());
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+  ReadPlainFiles(fd, mask, &rec->pending);
+  ::close(fd);
   return kOk;
 }
 
@@ -101,19 +126,8 @@ uint16_t SearchIn(const std::string& pattern, SearchRec* rec, std::string& dir_h
 
 uint16_t ListPlainFilesAt(int dir_fd, const std::string& mask, std::vector<std::string>* names) {
   names->clear();
-  int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return FromErrno(errno);
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return FromErrno(err);
-  }
-  // The duplicate shares the position of dir_fd: start from the top.
-  rewinddir(d);
-  ReadPlainFiles(d, mask, names);
-  closedir(d);
-  return kOk;
+  const int err = ReadPlainFiles(dir_fd, mask, names);
+  return err == 0 ? kOk : FromErrno(err);
 }
 
 std::string GetCurrentDir(int) {
@@ -141,10 +155,10 @@ uint16_t FindFirstEntry(const std::string& pattern, int, SearchRec* rec) {
 
 uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names) {
   names->clear();
-  DIR* d = opendir(".");
-  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  ReadPlainFiles(d, mask, names);
-  closedir(d);
+  const int fd = OpenDirToList(".");
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+  ReadPlainFiles(fd, mask, names);
+  ::close(fd);
   return kOk;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -268,6 +269,36 @@ TEST_F(DriveTest, FindsPlainFilesByWildcardIgnoringCase) {
   EXPECT_EQ(names, (std::vector<std::string>{"SYSTEM1.BBS", "system7.bbs"}));
   EXPECT_EQ(dos::FindFirstEntry("*.MSG", 0, &rec), dos::kNoMoreFiles);
   EXPECT_EQ(dos::FindFirstEntry("C:\\NOWHERE\\*.MSG", 0, &rec), dos::kPathNotFound);
+}
+
+// An area of thousands of names is listed in several reads of the
+// directory; every mask, the scan's "*.MSG" among them, lists exactly the
+// names that match it, whatever their case.
+TEST_F(DriveTest, ListsEveryMatchOfALargeDirectory) {
+  std::vector<std::string> made;
+  for (int n = 1; n <= 3000; ++n) {
+    made.push_back(std::to_string(n) + (n % 3 == 0 ? ".msg" : ".MSG"));
+    Make("AREA/" + made.back());
+  }
+  Make("AREA/LASTREAD");
+  Make("AREA/5.MSG.BAK");
+  Make("AREA/DIR.MSG/inner");  // a directory: not listed
+  ASSERT_EQ(dos::ChangeDir("C:\\AREA"), dos::kOk);
+  for (const char* mask : {"*.MSG", "*.msg", "1?.MSG", "*1.M*", "*"}) {
+    std::vector<std::string> want;
+    for (const std::string& name : made)
+      if (dos::WildcardMatch(mask, name)) want.push_back(name);
+    if (dos::WildcardMatch(mask, "LASTREAD")) want.push_back("LASTREAD");
+    if (dos::WildcardMatch(mask, "5.MSG.BAK")) want.push_back("5.MSG.BAK");
+    std::vector<std::string> got;
+    ASSERT_EQ(dos::ListPlainFiles(mask, &got), dos::kOk) << mask;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << mask;
+  }
+  // A list handed in is replaced, not added to.
+  ASSERT_EQ(dos::ListPlainFiles("*.MSG", &made), dos::kOk);
+  EXPECT_EQ(made.size(), 3000u);
 }
 
 TEST(WildcardMatch, FollowsDosNames) {

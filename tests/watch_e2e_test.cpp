@@ -136,6 +136,9 @@ TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
   ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
   To("MSG/GENERAL", 3, "Fred Bloggs");
   EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #1 - 2,3")) << w->Err();
+  // The new index is in place just before UPDATE ends, and the watcher
+  // notes the end only once it has seen it.
+  EXPECT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 1) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
   Stop(*w);
