@@ -26,54 +26,28 @@ bool IsSymbolicLink(const std::string& host) {
   return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Puts a new empty file in the place of host, a plain file with no other
-// link, and gives its descriptor; false (with nothing changed) when that
-// cannot be done with host's owner, group and mode.  The new file is made
-// under a name of its own beside host and renamed over it while still
-// empty, so the rename has nothing to write out and host names either the
-// old file or the empty new one at every moment.
-bool ReplaceWithEmpty(const std::string& host, int* fd_out) {
-  struct stat old;
-  if (lstat(host.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1) return false;
-  const std::string fresh = host + ".$$$";
-  int fd = -1;
-  const uint16_t rc =
-      OpenPlainFileAt(AT_FDCWD, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &fd);
-  if (rc != kOk) {
-    // Left by a run that ended between its create and its rename, or by a
-    // run of the same line at this moment: either way this run empties
-    // the file in place, and the next one finds the name free.
-    if (errno == EEXIST) unlink(fresh.c_str());
-    return false;
-  }
-  struct stat now;
-  const bool owned = fstat(fd, &now) == 0 &&
-                     ((now.st_uid == old.st_uid && now.st_gid == old.st_gid) ||
-                      fchown(fd, now.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid,
-                             now.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid) == 0);
-  if (!owned || fchmod(fd, old.st_mode & 07777) != 0 || rename(fresh.c_str(), host.c_str()) != 0) {
-    ::close(fd);
-    unlink(fresh.c_str());
-    return false;
-  }
-  *fd_out = fd;
-  return true;
-}
-
 }  // namespace
 
 uint16_t File::Replace(const std::string& dos_path) {
-  if (fd_ >= 0) Close();
-  std::string host;
-  int fd = -1;
-  if (ResolveForCreate(dos_path, &host) == kOk && ReplaceWithEmpty(host, &fd)) {
-    ForgetListingOf(host);
-    fd_ = fd;
-    dos_path_ = dos_path;
-    host_path_ = host;
+  const uint16_t rc = Create(dos_path);
+  if (rc != kOk) return rc;
+  // The mark goes with the first close of the descriptor that emptied the
+  // file: a second one, opened on the same (still empty) file, writes it
+  // as any other file is written, out to the disk later.  Should the name
+  // no longer be that file, the one emptied stays in hand.
+  int second = -1;
+  if (OpenPlainFileAt(AT_FDCWD, host_path_.c_str(), O_RDWR | O_NOFOLLOW, &second) != kOk)
     return kOk;
+  struct stat emptied, reopened;
+  if (fstat(fd_, &emptied) == 0 && fstat(second, &reopened) == 0 &&
+      emptied.st_dev == reopened.st_dev && emptied.st_ino == reopened.st_ino &&
+      reopened.st_size == 0) {
+    ::close(fd_);
+    fd_ = second;
+  } else {
+    ::close(second);
   }
-  return Create(dos_path);
+  return kOk;
 }
 
 uint16_t File::OpenWith(const std::string& dos_path, int flags, Intent intent) {

@@ -27,14 +27,14 @@ class File {
   // Creates the file, or empties it when it exists.  A symbolic link of
   // that name is replaced by the new file, never written through.
   uint16_t Create(const std::string& dos_path);
-  // As Create, but an existing plain file is not emptied in place: a new
-  // empty file of its owner, group and mode takes its name in one rename.
-  // ext4 writes out at once, on close, a file that was cut to nothing (so
-  // that a rewrite lost in a crash leaves the old data rather than none);
-  // for a display file rewritten at every call that write-out is most of
-  // the run.  Where the new file cannot carry the old one's owner (another
-  // user's file), or the old one has other links, the file is emptied in
-  // place as Create does.
+  // As Create, for a file rewritten in full at every run (a display
+  // file).  ext4 marks a file that is cut to nothing and, when it
+  // is closed, write out at once what was written into it since (so that
+  // a rewrite lost in a crash leaves the old data rather than none); for a
+  // display file that write-out was most of the run.  Replace writes the
+  // new contents through a second descriptor, and the mark is gone with
+  // the first.  Name, owner, mode and links are the file's own, as with
+  // Create.
   uint16_t Replace(const std::string& dos_path);
   // Creates the file only when no entry of that name exists (5 when one
   // does, a symbolic link included).

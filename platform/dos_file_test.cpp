@@ -7,15 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
-#include <vector>
 
 #include "platform/dos_error.h"
 #include "tests/testlib/board.h"
@@ -151,73 +148,39 @@ struct stat StatOf(const std::string& path) {
   return st;
 }
 
-// Replace writes the new contents under the old name with the old file's
-// mode (and owner, where the run may give it), leaves no file of its own
-// behind, and empties in place what it cannot replace so.
-TEST(DosFile, ReplaceKeepsNameModeAndOwner) {
+// Replace empties the file it finds, whatever its name's case, and keeps
+// it: its mode, its owner and its other links stay.
+TEST(DosFile, ReplaceKeepsTheFileItEmpties) {
   testboard::TempDir dir;
   const std::string list = dir.path() + "/vlist.bbs";
-  auto replace = [&](const std::string& dos_path) {
+  auto replace = [&](const std::string& dos_path, const std::string& bytes) {
     dos::File f;
     if (f.Replace(dos_path) != dos::kOk) return false;
-    return f.Write("new") == dos::kOk && f.Close() == dos::kOk;
+    return f.Write(bytes) == dos::kOk && f.Close() == dos::kOk;
   };
-  auto only_entries = [&](std::initializer_list<const char*> names) {
-    std::vector<std::string> want(names.begin(), names.end()), got;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      got.push_back(e.path().filename().string());
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    return want == got;
-  };
+  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS", "first"));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/VLIST.BBS"), "first");
+  ASSERT_EQ(rename((dir.path() + "/VLIST.BBS").c_str(), list.c_str()), 0);
 
-  // A new file; then the previous caller's list under another case.
-  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS"));
-  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/VLIST.BBS"), "new");
-  ASSERT_EQ(unlink((dir.path() + "/VLIST.BBS").c_str()), 0);
-  testboard::WriteBytes(list, std::string(5000, 'p'));
+  testboard::WriteBytes(list, std::string(50000, 'p'));
   ASSERT_EQ(chmod(list.c_str(), 0640), 0);
-  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS"));
-  EXPECT_EQ(testboard::ReadBytes(list), "new");
-  EXPECT_EQ(StatOf(list).st_mode & 07777, 0640u);
-  EXPECT_TRUE(only_entries({"vlist.bbs"}));
-
-  // A name left by a run that ended half way does not stand in the way,
-  // and is gone after the next run.
-  testboard::WriteBytes(list + ".$$$", "left");
-  ASSERT_TRUE(replace(list));
-  EXPECT_EQ(testboard::ReadBytes(list), "new");
-  ASSERT_TRUE(replace(list));
-  EXPECT_TRUE(only_entries({"vlist.bbs"}));
-
-  // A file with a second link is emptied in place: both names see the
-  // new contents.
   ASSERT_EQ(link(list.c_str(), (dir.path() + "/copy.bbs").c_str()), 0);
-  testboard::WriteBytes(list, "old");
-  ASSERT_TRUE(replace(list));
-  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/copy.bbs"), "new");
-  ASSERT_EQ(unlink((dir.path() + "/copy.bbs").c_str()), 0);
-
-  if (geteuid() != 0) return;  // the rest changes owners
-  ASSERT_EQ(chown(list.c_str(), 4242, 4343), 0);
-  ASSERT_TRUE(replace(list));
-  EXPECT_EQ(StatOf(list).st_uid, 4242u);
-  EXPECT_EQ(StatOf(list).st_gid, 4343u);
-  // A run as another user cannot give the new file root's ownership: the
-  // file it may write is emptied in place and stays root's.
-  ASSERT_EQ(chown(list.c_str(), 0, 0), 0);
-  ASSERT_EQ(chmod(list.c_str(), 0666), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  testboard::WriteBytes(list, "old");
-  EXPECT_EQ(ExitCodeWithin(std::chrono::seconds(10),
-                           [&] {
-                             if (setgid(65534) != 0 || setuid(65534) != 0) return 98;
-                             return replace(list) ? 0 : 1;
-                           }),
-            0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(list.c_str(), 4242, 4343), 0);
+  }
+  const struct stat before = StatOf(list);
+  ASSERT_TRUE(replace(dir.path() + "/VLIST.BBS", "new"));
   EXPECT_EQ(testboard::ReadBytes(list), "new");
-  EXPECT_EQ(StatOf(list).st_uid, 0u);
-  EXPECT_TRUE(only_entries({"vlist.bbs"}));
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/copy.bbs"), "new");
+  const struct stat after = StatOf(list);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+
+  // Nothing of the earlier contents stays behind a shorter rewrite.
+  ASSERT_TRUE(replace(list, ""));
+  EXPECT_EQ(testboard::ReadBytes(list), "");
 }
 
 TEST(DosFile, CreateEmptiesAndRenameReplaces) {
@@ -313,13 +276,6 @@ TEST(DosFile, WritesNeverGoThroughASymbolicLink) {
   ASSERT_EQ(f.Close(), dos::kOk);
   EXPECT_FALSE(is_link("vlist.bbs"));
   EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vlist.bbs"), "list");
-  EXPECT_EQ(testboard::ReadBytes(target), "precious");
-  // A link under the name Replace makes its new file by is removed, not
-  // written through.
-  plant("vlist.bbs.$$$");
-  ASSERT_EQ(f.Replace(dir.path() + "/VLIST.BBS"), dos::kOk);
-  ASSERT_EQ(f.Close(), dos::kOk);
-  EXPECT_FALSE(is_link("vlist.bbs.$$$"));
   EXPECT_EQ(testboard::ReadBytes(target), "precious");
 
   // Appending (the log, the mail list after its copy) refuses a link, by
