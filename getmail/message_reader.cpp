@@ -41,13 +41,20 @@ bool WordAt(const MessageBlock& b, long p, const char* w) {
 // Bytes below 0x20 other than CR, LF and TAB are the board's control codes
 // and AVATAR or ANSI introducers; from a message they are shown as blanks,
 // so no message can make the board act for the next reader.
-std::string Inert(const uint8_t* p, size_t n) {
-  std::string s(reinterpret_cast<const char*>(p), n);
-  for (char& c : s) {
-    auto u = static_cast<uint8_t>(c);
-    if (u < 0x20 && u != '\r' && u != '\n' && u != '\t') c = ' ';
-  }
-  return s;
+constexpr std::array<char, 256> InertBytes() {
+  std::array<char, 256> shown{};
+  for (int u = 0; u < 256; ++u)
+    shown[static_cast<size_t>(u)] =
+        u < 0x20 && u != '\r' && u != '\n' && u != '\t' ? ' ' : static_cast<char>(u);
+  return shown;
+}
+constexpr std::array<char, 256> kInertBytes = InertBytes();
+
+void AppendInert(const uint8_t* p, size_t n, std::string* out) {
+  const size_t at = out->size();
+  out->resize(at + n);
+  char* d = out->data() + at;
+  for (size_t i = 0; i < n; ++i) d[i] = kInertBytes[p[i]];
 }
 
 // A header field as shown: its text up to the NUL, cut to width and
@@ -81,13 +88,31 @@ constexpr std::array<bool, 256> StepBytes() {
 }
 constexpr std::array<bool, 256> kStepBytes = StepBytes();
 
+// The first position from p on whose byte a step may act on.  Sixteen
+// bytes at a time while none is below 0x20, 0x8D or S (a wider net than
+// the steps' bytes; what it lets through is looked at byte by byte).
+long NextStepPosition(const MessageBlock& b, long p) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  for (; p + 15 <= kLast; p += 16) {
+    Bytes v;
+    std::memcpy(&v, b.data() + p - 1, sizeof v);
+    const auto hit = (v < uint8_t{0x20}) | (v == uint8_t{0x8D}) | (v == uint8_t{'S'});
+    uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  while (p <= kLast && !kStepBytes[b[static_cast<size_t>(p - 1)]]) ++p;
+  return p;
+}
+
 }  // namespace
 
 void CleanBlock(MessageBlock* block) {
   MessageBlock& b = *block;
   for (long p = 1; p <= kLast; ++p) {
     // The byte as the steps before this position left it.
-    if (!kStepBytes[b[static_cast<size_t>(p - 1)]]) continue;
+    p = NextStepPosition(b, p);
+    if (p > kLast) break;
     switch (At(b, p)) {
       case 0x01:  // a control line: blank up to the first blank
         for (long q = p; q <= p + 75 && q <= kLast && At(b, q) != kBlank; ++q) Set(b, q, kBlank);
@@ -125,9 +150,17 @@ int TextEnd(const MessageBlock& b) {
       end = p;
       break;
     }
-  // The last SEE up to that end decides.
-  for (long q = end; q >= first; --q)
-    if (At(b, q) == 'S' && WordAt(b, q, "SEE")) return static_cast<int>(q - 1);
+  // The last SEE up to that end decides; the blanks after the end hold
+  // none of its letters.
+  const auto* text = reinterpret_cast<const char*>(b.data()) + first - 1;
+  for (size_t n = static_cast<size_t>(end - first + 1); n > 0;) {
+    const auto* s = static_cast<const char*>(memrchr(text, 'S', n));
+    if (s == nullptr) break;
+    const size_t at = static_cast<size_t>(s - text);
+    if (at + 2 < static_cast<size_t>(end - first + 1) && s[1] == 'E' && s[2] == 'E')
+      return static_cast<int>(first - 1 + static_cast<long>(at));
+    n = at;
+  }
   return static_cast<int>(end);
 }
 
@@ -146,6 +179,7 @@ std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
   std::memcpy(block.data(), &header, sizeof header);
 
   std::string out;
+  out.reserve(kBlockSize + 512);
   out += '\n';
   out += ColourCode(s.HeaderColour);
   out += ThreeCharNumber(msg_no) + "/" + ThreeCharNumber(msg_count);
@@ -162,7 +196,7 @@ std::string MessageEntry(MessageBlock block, int msg_no, int msg_count,
   CleanBlock(&block);
   const int end = TextEnd(block);
   if (end >= static_cast<int>(kTextStart))
-    out += Inert(block.data() + kTextStart - 1, static_cast<size_t>(end) - kTextStart + 1);
+    AppendInert(block.data() + kTextStart - 1, static_cast<size_t>(end) - kTextStart + 1, &out);
   out += kCrLf;
 
   out += "\n\r";
