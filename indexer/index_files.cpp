@@ -277,6 +277,22 @@ void ReadIndexFiles() {
   read_back_owners = std::move(owners);
 }
 
+std::vector<AreaRecord> PeekAreaRecords() {
+  // At most every area and the end record.
+  std::vector<AreaRecord> records(kMaxArea + 1);
+  const size_t got = dos::File::Peek(IndexFilePath(kDataFileName), records.data(),
+                                     records.size() * sizeof(AreaRecord));
+  size_t n = 0;
+  for (; n < got / sizeof(AreaRecord); ++n) {
+    const AreaRecord& r = records[n];
+    if (r.HighMsg == kEndMark) break;
+    if (r.AreaNo < 1 || r.AreaNo > kMaxArea || r.HighMsg < 0 || r.HighMsg > kEndMark) return {};
+  }
+  if (n == got / sizeof(AreaRecord)) return {};  // no end record
+  records.resize(n);
+  return records;
+}
+
 bool MailOwnersUnchanged() {
   if (read_back_owners.empty()) return true;
   dos::File file;

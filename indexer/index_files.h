@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "indexer/index_records.h"
 
@@ -41,5 +42,11 @@ void ReadIndexFiles();
 // missing, or does not pair record for record with the data file, cannot
 // vouch for the records and counts as changed.
 bool MailOwnersUnchanged();
+
+// The area records at the head of "VL3_Data.BBS" as it stands, read with
+// no failure noted and no table touched: what ReadIndexFiles will most
+// likely find, for work that may start before it runs.  Empty when the
+// file cannot be read or its area records do not look sound.
+std::vector<AreaRecord> PeekAreaRecords();
 
 }  // namespace indexer

@@ -186,30 +186,57 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
   AreaTable[area_no].Scanned = true;
 }
 
-void ScanAreas() {
+std::vector<AreaToScan> AreasToScan() {
+  std::vector<AreaToScan> areas;
+  for (int a = 1; a <= kMaxArea; ++a) {
+    const AreaSlot& slot = AreaTable[a];
+    if (slot.MsgPath.empty() || !AreaSelected(a)) continue;
+    areas.push_back(AreaToScan{a, slot.MsgPath, slot.HighMsg});
+  }
+  return areas;
+}
+
+namespace {
+
+// Workers for the areas, each queued with the first number it examines;
+// their tickets are the areas' places in the list.  None with one thread.
+std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas) {
+  const int threads = dos::ScanThreads();
+  if (threads <= 1 || areas.empty()) return nullptr;
+  auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
+                                                threads, dos::ScanEngine());
+  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
+  ahead->Start();
+  return ahead;
+}
+
+}  // namespace
+
+EarlyReadAhead::EarlyReadAhead(std::vector<AreaToScan> expected)
+    : areas_(std::move(expected)), ahead_(StartReadAhead(areas_)) {}
+
+EarlyReadAhead::~EarlyReadAhead() = default;
+
+void ScanAreas(EarlyReadAhead* early) {
   // With more than one thread, workers list the areas and read their
   // headers ahead; everything shown, every change of directory and every
   // decision stays here, in the order the scan meets them.  An area whose
   // directory turns out other than the one the workers read (a relative
   // path, a board changed meanwhile) is scanned here alone.
+  const std::vector<AreaToScan> areas = AreasToScan();
   std::unique_ptr<dos::ReadAhead> ahead;
-  std::array<int, kMaxArea + 1> ticket{};
-  const int threads = dos::ScanThreads();
-  if (threads > 1) {
-    ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
-                                             threads, dos::ScanEngine());
-    for (int a = 1; a <= kMaxArea; ++a) {
-      const AreaSlot& slot = AreaTable[a];
-      if (slot.MsgPath.empty() || !AreaSelected(a)) continue;
-      ticket[a] = ahead->Queue(slot.MsgPath, slot.HighMsg);
-    }
-    ahead->Start();
+  if (early != nullptr && early->ahead_ && early->areas_ == areas) {
+    ahead = std::move(early->ahead_);
+  } else {
+    if (early != nullptr) early->ahead_.reset();
+    ahead = StartReadAhead(areas);
   }
-  for (int a = 1; a <= kMaxArea; ++a) {
+  for (size_t k = 0; k < areas.size(); ++k) {
+    const int a = areas[k].area_no;
+    const int ticket = static_cast<int>(k);
     AreaSlot& slot = AreaTable[a];
-    if (slot.MsgPath.empty() || !AreaSelected(a)) continue;
     if (dos::ChangeDir(slot.MsgPath) != 0) {
-      if (ahead) ahead->Done(ticket[a]);
+      if (ahead) ahead->Done(ticket);
       con::MoveCursor(3, 22);
       con::Write(slot.MsgPath);
       con::Write(" is Missing");
@@ -222,9 +249,9 @@ void ScanAreas() {
     con::WriteInt(a);
     con::Write("  ");
     con::Write(slot.MsgPath);
-    const bool read_ahead = ahead && ahead->IsCurrentDir(ticket[a]);
-    ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket[a]);
-    if (ahead) ahead->Done(ticket[a]);
+    const bool read_ahead = ahead && ahead->IsCurrentDir(ticket);
+    ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket);
+    if (ahead) ahead->Done(ticket);
   }
   --MailCount;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,42 @@ namespace indexer {
 // (its path aside).
 bool AreaSelected(int area_no);
 
+// An area as the scan takes it: its number, its message path and the
+// first number it examines.
+struct AreaToScan {
+  int area_no = 0;
+  std::string path;
+  int first_msg = 0;
+  bool operator==(const AreaToScan&) const = default;
+};
+
+// The selected areas with a path as the area table holds them now, in
+// ascending number: what ScanAreas scans.
+std::vector<AreaToScan> AreasToScan();
+
+// Workers reading ahead the areas a scan is expected to take, started
+// before the run has the area table it will scan by (the areas of the
+// index as it stands, while the user file is still being read).  The scan
+// goes on with them only when its areas turn out to be exactly these;
+// otherwise they are stopped and the scan starts afresh.
+class EarlyReadAhead {
+ public:
+  explicit EarlyReadAhead(std::vector<AreaToScan> expected);
+  ~EarlyReadAhead();
+  EarlyReadAhead(const EarlyReadAhead&) = delete;
+  EarlyReadAhead& operator=(const EarlyReadAhead&) = delete;
+
+ private:
+  friend void ScanAreas(EarlyReadAhead* early);
+  std::vector<AreaToScan> areas_;
+  std::unique_ptr<dos::ReadAhead> ahead_;
+};
+
 // Scans every selected area with a path, in ascending number, from its
 // HighMsg on; then turns MailCount into the number of entries.  The
-// current directory is left in the last area scanned.
-void ScanAreas();
+// current directory is left in the last area scanned.  early, when given,
+// is taken over if it reads the very areas to be scanned.
+void ScanAreas(EarlyReadAhead* early = nullptr);
 
 // Scans the current directory, which holds area area_no's messages, from
 // first_msg up to the highest message number present, and stores that

@@ -1,5 +1,6 @@
 #include "indexer/update.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -92,16 +93,41 @@ void RebuildFromBoard() {
   LoadAreaTable();
 }
 
+namespace {
+
+// The areas an UPDATE is expected to scan, from the index as it stands.
+std::vector<AreaToScan> ExpectedAreas() {
+  // As ReadIndexFiles fills the area table: a later record of an area
+  // stands for it.
+  std::array<const AreaRecord*, kMaxArea + 1> by_area{};
+  const std::vector<AreaRecord> records = PeekAreaRecords();
+  for (const AreaRecord& r : records) by_area[static_cast<size_t>(r.AreaNo)] = &r;
+  std::vector<AreaToScan> areas;
+  for (int a = 1; a <= kMaxArea; ++a) {
+    const AreaRecord* r = by_area[static_cast<size_t>(a)];
+    if (r == nullptr || !AreaSelected(a)) continue;
+    std::string path = r->MsgPath.Get();
+    if (path.empty()) continue;
+    areas.push_back(AreaToScan{a, std::move(path), r->HighMsg + 1});
+  }
+  return areas;
+}
+
+}  // namespace
+
 void RunUpdate() {
   shell::RunMode = actlog::kModeUpdate;
   ShowHeading("UPDATING");
   // Held from reading the old pair until the new one is in place, so a
   // second UPDATE starts from this one's result.
   const IndexWriterLock lock;
+  // The areas are listed from here on, while the user file and the index
+  // are read; should the index turn out otherwise, the scan starts afresh.
+  EarlyReadAhead early(ExpectedAreas());
   LoadUserTable();
   ReadIndexFiles();
   if (!MailOwnersUnchanged()) RebuildFromBoard();
-  ScanAreas();
+  ScanAreas(&early);
   rt::Strict(dos::ChangeDir(StartDir), sites::kUpdateBackToStart);
   if (config::Config.RescanOnUpdate) RefreshLastCaller();
   WriteIndexFiles();

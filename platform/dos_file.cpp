@@ -118,6 +118,21 @@ uint16_t File::OpenRead(const std::string& dos_path) {
   return OpenWith(dos_path, O_RDONLY, Intent::kExisting);
 }
 
+size_t File::Peek(const std::string& dos_path, void* buf, size_t n) {
+  File f;
+  std::string host;
+  if (f.OpenAt(dos_path, O_RDONLY, Intent::kExisting, &host) != kOk) return 0;
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(f.fd_, static_cast<char*>(buf) + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return 0;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
 uint16_t File::OpenReadWrite(const std::string& dos_path) {
   return OpenWith(dos_path, O_RDWR, Intent::kExisting);
 }

@@ -63,6 +63,12 @@ class File {
   uint16_t Flush();  // flush to the disk (fsync)
   uint16_t Close();
 
+  // Up to n bytes from the start of an existing file, opened as OpenRead
+  // opens it, with no failure noted: for a look ahead that the run makes
+  // again later, meeting any failure there, where it counts.  Returns the
+  // bytes read, 0 when the file could not be opened or read.
+  static size_t Peek(const std::string& dos_path, void* buf, size_t n);
+
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& host_path() const { return host_path_; }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/failure_note.h"
 #include "tests/testlib/board.h"
 
 namespace {
@@ -85,6 +86,23 @@ TEST(DosFile, ReportsDosCodes) {
   EXPECT_EQ(f.Write("x"), dos::kAccessDenied);
   f.Close();
   EXPECT_EQ(f.Write("x"), dos::kFileNotOpen);
+}
+
+// A look ahead reads what OpenRead would find and leaves the failure
+// that the run's own open notes later untouched.
+TEST(DosFile, PeekReadsTheHeadAndNotesNoFailure) {
+  testboard::TempDir dir;
+  const std::string path = dir.path() + "/data.bbs";
+  testboard::WriteBytes(path, "0123456789");
+  char buf[16] = {};
+  EXPECT_EQ(dos::File::Peek(path, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(dos::File::Peek(path, buf, sizeof buf), 10u);
+  dos::ForgetFailure();
+  const std::string none = dos::FailureLine(0, "nothing noted");
+  for (const std::string& bad : {dir.path() + "/missing", dir.path() + "/nodir/x", dir.path()})
+    EXPECT_EQ(dos::File::Peek(bad, buf, sizeof buf), 0u) << bad;
+  EXPECT_EQ(dos::FailureLine(0, "nothing noted"), none);
 }
 
 TEST(DosFile, ReadLineTakesTheFirstLineUpToItsLimit) {

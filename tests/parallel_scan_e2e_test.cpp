@@ -235,6 +235,18 @@ TEST_F(ParallelScanE2E, CompileAndUpdateEndAsTheOneThreadScanOnAnOddBoard) {
   const Outcome updated = CompareModes("UPDATE");
   EXPECT_EQ(updated.exit_code, 0) << updated.out << updated.err;
   EXPECT_TRUE(updated.data != compiled.data);
+
+  // The user file packed: the mail read back names other users now, and
+  // the areas UPDATE began to read from the index are not those it scans.
+  board.SetUsers({{"User 2", 10}, {"User 1", 10}, {"Christopher Lee", 10}});
+  const Outcome rebuilt = CompareModes("UPDATE");
+  EXPECT_EQ(rebuilt.exit_code, 0) << rebuilt.out << rebuilt.err;
+  EXPECT_NE(rebuilt.screen.find("User-File has changed"), std::string::npos);
+
+  // A data index cut short ends the run before any area is scanned.
+  board.WriteFile("OPUS/VL3_Data.BBS", rebuilt.data.substr(0, 154 * 3));
+  const Outcome damaged = CompareModes("UPDATE");
+  EXPECT_NE(damaged.screen.find("Damaged"), std::string::npos) << damaged.screen;
 }
 
 // A directory that can be entered but not listed, and a message that
