@@ -324,8 +324,7 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   // The host path is put together only then: built for every file, it
   // would be an allocation per message on the thread everyone waits for.
   if (r.read_rc != 0 || r.close_rc != 0) {
-    const std::string host =
-        d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
+    const std::string host = d.host.empty() ? std::string(b.cnames[k]) : d.host + "/" + b.cnames[k];
     if (r.read_rc != 0)
       NoteFailure("read", b.cnames[k], host, r.read_rc, 0);
     else
