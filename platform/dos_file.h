@@ -28,8 +28,8 @@ class File {
   // that name is replaced by the new file, never written through.
   uint16_t Create(const std::string& dos_path);
   // As Create, for a file rewritten in full at every run (a display
-  // file).  ext4 marks a file that is cut to nothing and, when it
-  // is closed, write out at once what was written into it since (so that
+  // file).  ext4 marks a file that is cut to nothing and, when it is
+  // closed, writes out at once what was written into it since (so that
   // a rewrite lost in a crash leaves the old data rather than none); for a
   // display file that write-out was most of the run.  Replace writes the
   // new contents through a second descriptor, and the mark is gone with

@@ -64,8 +64,9 @@ bool WithinTimestampStep(const struct timespec& mtime, const struct timespec& no
 // The spellings of a name with few letters can be looked up one by one
 // for less than a listing of a large directory costs: an area without a
 // Dir.BBS has its 64 spellings tried instead of its 2,500 message names
-// read.  A listing reads about one entry per 32 bytes of the directory's
-// size (ext4, tmpfs); a lookup is taken to cost as much as two entries.
+// read.  A directory holds about one entry for every 20 to 30 bytes of
+// its size (ext4, tmpfs); a lookup is taken to cost as much as reading
+// two or three entries.
 constexpr int kMaxSpelledLetters = 12;
 constexpr uint64_t kDirBytesPerSpelling = 64;
 
