@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -29,6 +30,15 @@ std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// Long enough for a machine busy with other work: every wait ends as soon
+// as what it waits for is there.
+constexpr int kDeadlineSeconds = 30;
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 bool HaveTmux() { return Shell("command -v tmux").find("tmux") != std::string::npos; }
@@ -70,19 +80,8 @@ class Tmux {
     for (const auto& r : Rows()) s += r + "\n";
     return s;
   }
-  // Waits until two captures a little apart are the same.
-  void WaitStill(int seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string last = Shell(Base() + " capture-pane -p -e");
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::string now = Shell(Base() + " capture-pane -p -e");
-      if (now == last) return;
-      last = now;
-    }
-  }
   // Waits until the pane shows text.
-  bool WaitFor(const std::string& text, int seconds = 10) {
+  bool WaitFor(const std::string& text, int seconds = kDeadlineSeconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       if (Text().find(text) != std::string::npos) return true;
@@ -90,17 +89,23 @@ class Tmux {
     }
     return false;
   }
-  // Waits until the pane shows these rows (trailing blanks aside).
-  bool WaitForRows(const std::vector<std::string>& want, int seconds = 10) {
+  // Waits until the pane's rows pass a test.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& shows,
+                 int seconds = kDeadlineSeconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-      std::vector<std::string> rows = Rows();
-      for (auto& r : rows)
-        while (!r.empty() && r.back() == ' ') r.pop_back();
-      if (rows == want) return true;
+      if (shows(Rows())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  // Waits until the pane shows these rows (trailing blanks aside).
+  bool WaitForRows(const std::vector<std::string>& want) {
+    return WaitUntil([&](const std::vector<std::string>& rows) {
+      for (size_t r = 0; r < want.size(); ++r)
+        if (Trimmed(rows[r]) != want[r]) return false;
+      return true;
+    });
   }
 
  private:
@@ -117,24 +122,33 @@ std::string DumpRow(const testboard::ScreenDump& d, int row) {
   return s;
 }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+// Sends one key: Enter and Escape by name, anything else as itself.  Keys
+// may be typed ahead of the program: it reads them in order, and an Esc
+// followed by anything but [ or O stays a key of its own.
+void Send(Tmux& t, char c) {
+  if (c == '\r')
+    t.Key("Enter");
+  else if (c == '\x1b')
+    t.Key("Escape");
+  else
+    t.Keys(std::string(1, c));
 }
 
-// Sends keys one at a time, Enter and Escape by name, waiting for the
-// editor between them so that no Esc is read as the start of a sequence.
-void Type(Tmux& t, const std::string& keys) {
-  for (char c : keys) {
-    if (c == '\r')
-      t.Key("Enter");
-    else if (c == '\x1b')
-      t.Key("Escape");
-    else
-      t.Keys(std::string(1, c));
-    std::this_thread::sleep_for(std::chrono::milliseconds(c == '\x1b' ? 150 : 30));
+// The rows of a screen dump as the terminal shows them.
+std::vector<std::string> DumpRows(const testboard::ScreenDump& d) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(DumpRow(d, row));
+  return rows;
+}
+
+// Waits until a file the pane's shell writes has its contents.
+bool WaitForFile(const std::string& path) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
+  while (testboard::ReadBytes(path).empty()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
 }
 
 class TerminalTest : public ::testing::TestWithParam<const char*> {};
@@ -169,23 +183,23 @@ TEST_P(TerminalTest, DrawsTheDumpsScreenAndRestoresTheTerminal) {
     std::string before = dir.path() + "/stty.before", after = dir.path() + "/stty.after";
     std::string rc = dir.path() + "/rc";
     for (const auto& f : {before, after, rc}) fs::remove(f);
-    ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty -g > " + Quote(before) + "; " +
-                        Quote(vl3) + " " + word + "; echo $? > " + Quote(rc) + "; stty -g > " +
-                        Quote(after) + "; sleep 30"));
+    // Ctrl-C as a key rather than the terminal's interrupt: it waits in
+    // the terminal's queue behind the keys typed ahead of it, so however
+    // slow the machine the program reads every key before the break, as
+    // the scripted run did.  (An interrupt would throw away keys not yet
+    // read; the program's break on one is tested on a terminal of its own.)
+    ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty intr undef && stty -g > " +
+                        Quote(before) + "; " + Quote(vl3) + " " + word + "; echo $? > " +
+                        Quote(rc) + "; stty -g > " + Quote(after) + "; sleep 300"));
     ASSERT_TRUE(t.WaitFor("C:\\Opus")) << t.Text();
-    Type(t, s.keys);
-    t.WaitStill();
+    for (char c : s.keys) Send(t, c);
     // The scripted run ended with the break at its next key read; so does
     // this one, and its screen stays on the terminal.
     t.Key("C-c");
     // The shell writes the mode it finds after the run as its last step.
-    for (int i = 0; i < 200 && testboard::ReadBytes(after).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(testboard::ReadBytes(after).empty()) << t.Text();
+    ASSERT_TRUE(WaitForFile(after)) << t.Text();
     // The pane may show the program's last output a moment after it ended.
-    std::vector<std::string> want;
-    for (int row = 1; row <= 25; ++row) want.push_back(DumpRow(d, row));
-    t.WaitForRows(want);
+    t.WaitForRows(DumpRows(d));
     EXPECT_EQ(testboard::ReadBytes(rc), "255\n");
     EXPECT_EQ(testboard::ReadBytes(after), testboard::ReadBytes(before));
     std::vector<std::string> rows = t.Rows();
@@ -227,14 +241,14 @@ TEST_P(TerminalTest, LeavingTheEditorClearsTheScreenAndRestoresTheTerminal) {
   Tmux t(dir.path());
   ASSERT_TRUE(t.Start("cd " + Quote(dir.path()) + " && stty -g > " + Quote(before) + "; " +
                       Quote(vl3) + " " + GetParam() + "; echo $? > " + Quote(rc) + "; stty -g > " +
-                      Quote(after) + "; sleep 30"));
+                      Quote(after) + "; sleep 300"));
   ASSERT_TRUE(t.WaitFor("C:\\Opus")) << t.Text();
-  Type(t, "PPPPPP\r3\x1b");
+  // Keys typed ahead wait for the program in the terminal's queue; the
+  // prompt shows that it has taken them all.
+  for (char c : std::string("PPPPPP\r3\x1b")) Send(t, c);
   ASSERT_TRUE(t.WaitFor("Press ENTER to Update EXE file")) << t.Text();
-  Type(t, "\x1b");
-  for (int i = 0; i < 200 && testboard::ReadBytes(after).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_FALSE(testboard::ReadBytes(after).empty()) << t.Text();
+  Send(t, '\x1b');
+  ASSERT_TRUE(WaitForFile(after)) << t.Text();
   EXPECT_EQ(testboard::ReadBytes(rc), "0\n");
   EXPECT_EQ(testboard::ReadBytes(after), testboard::ReadBytes(before));
   for (const auto& row : t.Rows()) EXPECT_EQ(Trimmed(row), "");
