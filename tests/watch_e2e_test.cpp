@@ -227,8 +227,7 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
         child = c.front();
         kill(child, SIGSTOP);
         return true;
-      },
-      20000))
+      }))
       << w->Err();
   w->Signal(SIGTERM);
   EXPECT_TRUE(w->WaitForLines("stopping after vl3 COMPILE ends")) << w->Err();
@@ -355,7 +354,9 @@ TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
        "-c", "exit"},
       board_.root(),
       {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_EQ(box.WaitForExit(60000), 0) << box.Err() << w->Err();
+  ASSERT_EQ(box.WaitForExit(), 0) << box.Err() << w->Err();
+  // The report's log is written a moment before the watcher logs its end.
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
   EXPECT_EQ(w->CountLines("line 1: getvl3 1: exit 0"), 2) << w->Err();
   const std::string result = board_.ReadFile("OPUS/RESULT.TXT");
   EXPECT_EQ(result, board_.ReadFile("OPUS/Vlist1.bbs"));

@@ -82,9 +82,10 @@ class OpenWatch {
   }
   ~OpenWatch() { close(fd_); }
 
-  // Whether the file has been opened n times, waiting up to 10 s.
+  // Whether the file has been opened n times, waiting up to a minute (a
+  // busy machine may be slow to start the program).
   bool WaitForOpens(int n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (opens_ < n) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());

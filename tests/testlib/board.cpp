@@ -160,8 +160,10 @@ void Board::AddArea(int number, std::string_view dir, uint8_t privilege,
   std::string dos = "C:\\OPUS\\" + std::string(dir) + "\\";
   for (auto& c : dos)
     if (c == '/') c = '\\';
-  WriteFile("OPUS/" + name, AreaFileBytes(privilege, dos));
+  // The directory first, as a sysop sets an area up: a watcher never
+  // finds an area file naming a directory not made yet.
   MakeDir("OPUS/" + std::string(dir));
+  WriteFile("OPUS/" + name, AreaFileBytes(privilege, dos));
 }
 
 void Board::AddMessage(std::string_view dir, int number, const Message& m) const {
