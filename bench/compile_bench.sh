@@ -24,7 +24,8 @@
 #
 # Every floor runs on one core (taskset -c 0).  BENCH_ONE, BENCH_TWO and
 # BENCH_EIGHT name other cores (taskset lists: BENCH_ONE=4 BENCH_TWO=4,5
-# BENCH_EIGHT= runs beside other work on cores 0-3; empty skips a row).
+# BENCH_EIGHT= runs beside other work on cores 0-3); an empty BENCH_TWO or
+# BENCH_EIGHT leaves its rows out.
 # Exit status 1 when a target is missed.
 set -eu
 
