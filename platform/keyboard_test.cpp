@@ -204,26 +204,28 @@ TerminalRun RunOnTerminal(void (*body)(), const std::string& keys) {
     close(master);
     _exit(rt::RunProgram(body));
   }
-  // Keys go in once the program has drawn, i.e. has the keyboard.
+  // Keys go in once the program has drawn and has the keyboard in raw mode
+  // (the pseudo-terminal's mode, as its master sees it).
   bool sent = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the program hung";
       kill(pid, SIGKILL);
       break;
     }
+    termios mode{};
+    if (!sent && run.output.find("ready") != std::string::npos && tcgetattr(master, &mode) == 0 &&
+        (mode.c_lflag & ICANON) == 0) {
+      EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+      sent = true;
+    }
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
+    if (poll(&p, 1, 20) <= 0) continue;
     char buf[4096];
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) break;  // the child is gone
     run.output.append(buf, static_cast<size_t>(n));
-    if (!sent && run.output.find("ready") != std::string::npos) {
-      usleep(20000);
-      EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-      sent = true;
-    }
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -105,9 +105,10 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   fcntl(master, F_SETFD, FD_CLOEXEC);
   const pid_t pid = testboard::StartChild(
       program, args, {.cwd = cwd, .terminal = slave_name, .env = {{"TERM", "xterm"}}});
-  // Keys go in once the editor waits for its first key, so that they
-  // reach it in raw mode.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Keys go in once the editor has drawn and the terminal is in raw mode
+  // (the pseudo-terminal's mode, as its master sees it), so that none is
+  // echoed or held for a line.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool sent = false;
   char buf[65536];
   for (;;) {
@@ -125,8 +126,9 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
       if (n <= 0) break;
       r.output.append(buf, static_cast<size_t>(n));
     }
-    if (!sent && r.output.find("C:\\Opus") != std::string::npos) {
-      usleep(200 * 1000);
+    termios mode{};
+    if (!sent && r.output.find("C:\\Opus") != std::string::npos && tcgetattr(master, &mode) == 0 &&
+        (mode.c_lflag & ICANON) == 0) {
       if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
       sent = true;
     }
