@@ -198,7 +198,7 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     // No writer: the user index that belongs to this data file may wait
     // under its temporary name, left by a run cut between its renames.
     // What is read counts only if no writer started meanwhile.
-    if (dos::Exists(output_path + kPendingUserIndexFile) &&
+    if (dos::IsPlainFile(output_path + kPendingUserIndexFile) &&
         !dos::Exists(output_path + kPendingDataIndexFile)) {
       found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
       const bool loaded_pending = found == LookupStatus::kFound &&

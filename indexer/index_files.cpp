@@ -91,7 +91,9 @@ constexpr const char* kUserTempName = "VL3_USER.$$$";
 // unfinished).  The next run puts it in place before it reads or writes.
 void FinishPendingRename() {
   const std::string pending = IndexFilePath(kUserTempName);
-  if (!dos::Exists(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
+  // Only a plain file is a user index: a directory or a link of that name
+  // put in place would leave the reader a user index it cannot open.
+  if (!dos::IsPlainFile(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
   rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), sites::kFinishPendingRename);
 }
 

@@ -28,6 +28,23 @@ const std::string& Dir() {
   return dir;
 }
 
+// The area directories and the last-caller file, apart from the index
+// files: an area named after one of those would take its name away from
+// every later input.
+const std::string& AreasDir() {
+  static const std::string dir = [] {
+    std::string d = Scratch() + "/areas";
+    MakeHostDir(d);
+    return d;
+  }();
+  return dir;
+}
+
+bool IsHostDir(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Reads the data file as UPDATE does; true when it was accepted.
 bool Read() {
   indexer::ResetTables();
@@ -97,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string last(size >= 2 ? std::string(reinterpret_cast<const char*>(data), 2)
                              : std::string("\1\0", 2));
   last.resize(180, '\0');
-  WriteHostFile(Dir() + "/LASTUSER.BBS", last);
+  WriteHostFile(AreasDir() + "/LASTUSER.BBS", last);
   std::string received(190, '\0');
   received[186] = 4;
   for (const indexer::AreaSlot& slot : indexer::AreaTable)
@@ -105,12 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         slot.MsgPath.find("..") == std::string::npos &&
         slot.MsgPath.find('/') == std::string::npos && slot.MsgPath[0] != '\\' &&
         slot.MsgPath.find(':') == std::string::npos) {
-      const std::string dir = Dir() + "/" + slot.MsgPath;
+      const std::string dir = AreasDir() + "/" + slot.MsgPath;
       MakeHostDir(dir);
+      if (!IsHostDir(dir)) continue;  // the name of the last-caller file
       for (int n = 1; n <= 3; ++n) WriteHostFile(dir + "/" + std::to_string(n) + ".MSG", received);
     }
-  indexer::StartDir = Dir();
-  Require(dos::ChangeDir(Dir()) == 0, "scratch directory entered");
+  indexer::StartDir = AreasDir();
+  Require(dos::ChangeDir(AreasDir()) == 0, "scratch directory entered");
   config::Config.CheckRcvdMail = 1;
   const int code = Guarded([] { indexer::RefreshLastCaller(); });
   // An area directory the data file names but the disk lacks (or a drive

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -56,6 +57,13 @@ TEST_F(IndexFilesTest, FailedWriteLeavesTheOldPairWhole) {
   EXPECT_EQ(board.ReadFile("OPUS/VL3_Data.BBS"), data);
   EXPECT_EQ(board.ReadFile("OPUS/VL3_USER.BBS"), users);
   EXPECT_FALSE(board.Exists("OPUS/VL3_Data.$$$"));
+
+  // Nor is that directory taken for the user index of a run cut off
+  // between its renames when no user index stands.
+  ASSERT_EQ(::unlink(board.Host("OPUS/VL3_USER.BBS").c_str()), 0);
+  EXPECT_NE(Run(indexer::RunCompile), -1);
+  EXPECT_FALSE(board.Exists("OPUS/VL3_USER.BBS"));
+  EXPECT_TRUE(board.Exists("OPUS/VL3_USER.$$$"));
 }
 
 TEST_F(IndexFilesTest, UserIndexLeftBetweenTheRenamesIsPutInPlaceFirst) {

@@ -318,4 +318,11 @@ bool Exists(const std::string& dos_path) {
   return ResolvePath(dos_path, &host) == kOk;
 }
 
+bool IsPlainFile(const std::string& dos_path) {
+  std::string host;
+  struct stat st{};
+  return ResolvePath(dos_path, &host) == kOk && ::lstat(host.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 }  // namespace dos

@@ -93,5 +93,8 @@ uint16_t DeleteFile(const std::string& dos_path);
 uint16_t RenameFile(const std::string& from, const std::string& to);
 // True when the path names an existing file or directory.
 bool Exists(const std::string& dos_path);
+// True when the path names an existing plain file (not a directory, a
+// link, a FIFO or a device).
+bool IsPlainFile(const std::string& dos_path);
 
 }  // namespace dos
