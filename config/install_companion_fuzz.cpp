@@ -19,11 +19,7 @@ const void* handed = nullptr;
 uint16_t handed_size = 0;
 
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string d = Scratch() + "/install";
-    MakeHostDir(d);
-    return d;
-  }();
+  static const std::string dir = ScratchDir("install");
   return dir;
 }
 

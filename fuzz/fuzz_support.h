@@ -61,6 +61,15 @@ inline std::string ReadHostFile(const std::string& path) {
 
 inline void MakeHostDir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
+// A directory of the scratch directory, made on first use; the path stays
+// the same for the whole process:
+//   static const std::string dir = ScratchDir("name");
+inline std::string ScratchDir(const char* name) {
+  std::string d = Scratch() + "/" + name;
+  MakeHostDir(d);
+  return d;
+}
+
 // The input cut into parts at every "-8<-" (seed files are real files
 // joined by it); parts that the input does not reach are empty.
 inline constexpr std::string_view kCut = "-8<-";

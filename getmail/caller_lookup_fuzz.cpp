@@ -21,11 +21,7 @@ using namespace fuzzsupport;
 namespace {
 
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string d = Scratch() + "/lookup";
-    MakeHostDir(d);
-    return d;
-  }();
+  static const std::string dir = ScratchDir("lookup");
   return dir;
 }
 

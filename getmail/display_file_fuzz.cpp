@@ -16,8 +16,7 @@ namespace {
 
 const std::string& Dir() {
   static const std::string dir = [] {
-    std::string d = Scratch() + "/display";
-    MakeHostDir(d);
+    std::string d = ScratchDir("display");
     MakeHostDir(d + "/area");
     return d;
   }();

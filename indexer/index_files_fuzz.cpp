@@ -20,11 +20,7 @@ using namespace fuzzsupport;
 namespace {
 
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string d = Scratch() + "/index";
-    MakeHostDir(d);
-    return d;
-  }();
+  static const std::string dir = ScratchDir("index");
   return dir;
 }
 
@@ -32,11 +28,7 @@ const std::string& Dir() {
 // files: an area named after one of those would take its name away from
 // every later input.
 const std::string& AreasDir() {
-  static const std::string dir = [] {
-    std::string d = Scratch() + "/areas";
-    MakeHostDir(d);
-    return d;
-  }();
+  static const std::string dir = ScratchDir("areas");
   return dir;
 }
 
