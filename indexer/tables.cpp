@@ -17,15 +17,20 @@ namespace {
 
 // Open hashing of the user names: head of each bucket's chain, and the
 // next user of the same bucket.  Chains run in ascending UserNo, so the
-// first match found is the first in the user file.
-constexpr uint32_t kBuckets = 1u << 16;
-std::array<int16_t, kBuckets> bucket_head{};
+// first match found is the first in the user file.  The buckets in use
+// are about twice the users: a lookup is made for every message while the
+// reads of the message files sweep the processor's caches, and a small
+// table stays in them where one of the largest size would be fetched from
+// memory at nearly every message.
+constexpr uint32_t kMaxBuckets = 1u << 16;
+std::array<int16_t, kMaxBuckets> bucket_head{};
 std::array<int16_t, kMaxUsers + 1> bucket_next{};
+uint32_t bucket_mask = kMaxBuckets - 1;
 
 uint32_t Bucket(std::string_view name) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return (h ^ (h >> 16)) & (kBuckets - 1);
+  return (h ^ (h >> 16)) & bucket_mask;
 }
 
 }  // namespace
@@ -53,6 +58,9 @@ void AddUser(const OpusUserRecord& record) {
 
 void IndexUserNames() {
   bucket_head.fill(0);
+  uint32_t buckets = 1024;
+  while (buckets < kMaxBuckets && buckets < 2u * static_cast<uint32_t>(UserCount)) buckets *= 2;
+  bucket_mask = buckets - 1;
   // Inserting from the last user to the first leaves each chain ascending.
   for (int u = UserCount; u >= 1; --u) {
     uint32_t b = Bucket(UserTable[u].NameText());

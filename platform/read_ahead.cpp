@@ -313,6 +313,15 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   Buffers& b = *d.buf;
   std::atomic<uint8_t>& done = b.batch_done[k / kBatch];
   done.wait(0, std::memory_order_acquire);
+  // The caller reads each head once, and the reads of the files in
+  // between push it out of the processor's caches: asking for the head a
+  // few files on now hides most of the wait for memory.
+  constexpr size_t kAhead = 4;
+  const size_t next = k + kAhead;
+  if (next < b.results.size() && b.batch_done[next / kBatch].load(std::memory_order_relaxed)) {
+    const uint8_t* p = b.heads.data() + next * s_->head_bytes;
+    for (size_t at = 0; at < s_->head_bytes; at += 64) __builtin_prefetch(p + at);
+  }
   const HeadResult& r = b.results[k];
   FileHead h;
   h.open_rc = r.open_rc;
