@@ -18,6 +18,8 @@
 # - UPDATE with no new messages against its own floor
 #   (bench/floor_update.c: the listings, reading the data index, writing
 #   both index files as UPDATE does), one thread and 2 cores;
+# - how much processor time the cores of those rows give at once, before
+#   and after (bench/cores.c), as the parallel rows depend on it;
 # - the peak memory of COMPILE, on this board and at the index format's
 #   ceiling (99 areas x 5,050 messages, 32,767 users; BENCH_CEILING=0
 #   leaves that board out: it takes 2 GB of disk and a minute).
@@ -43,7 +45,7 @@ CEILING=${BENCH_CEILING:-1}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vl3bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 CC=${CC:-cc}
-for tool in compile_makeboard floor_scan floor_update evict timeit compile_peakmem; do
+for tool in compile_makeboard floor_scan floor_update evict timeit compile_peakmem cores; do
   $CC -O2 -o "$WORK/$tool" "$HERE/$tool.c"
 done
 T=$WORK/timeit
@@ -170,7 +172,18 @@ run_ceiling() {
   rm -rf "$root"
 }
 
+# What the cores of the parallel rows give at once, before and after the
+# runs: a host that is busy or shares its processors between them gives
+# less than a core each, and the parallel rows lose that much.
+capacity() {
+  line="== processor time the cores give at once (a fixed loop, against one core alone):"
+  [ -n "$TWO" ] && line="$line 2 cores ${BENCH_TWO-0,1}: $("$WORK/cores" "${BENCH_TWO-0,1}") x"
+  [ -n "$EIGHT" ] && line="$line; 8 cores ${BENCH_EIGHT-0-7}: $("$WORK/cores" "${BENCH_EIGHT-0-7}") x"
+  echo "$line ($1)"
+}
+capacity before
 run_variant exact-case
 run_variant lower-case
+capacity after
 [ "$CEILING" = 0 ] || run_ceiling
 [ ! -e "$WORK/missed" ]
