@@ -167,19 +167,10 @@ TEST_F(ColourScreenTest, ColourEntryHelpAndPrompt) {
 TEST_F(ColourScreenTest, EscShowsTheWholeMenuAgainWithoutKeyHelp) {
   EXPECT_EQ(RunEditor(kColours + "\r203\r\x1b"), 255);
   EXPECT_EQ(Config.NameColour, 203);
-  const char* menu[10] = {"Output Files Destination",
-                          "File to show for Mail",
-                          "File to shown for no Mail",
-                          "Link Filename",
-                          "USER.BBS Location",
-                          "Path to system Files",
-                          "Change Output Format",
-                          "Alter System Flags",
-                          "Select Colours",
-                          "Add Scan areas"};
   for (int n = 1; n <= 10; ++n)
     if (n != 9) {
-      EXPECT_EQ(TextAt(27, 5 + n, static_cast<int>(strlen(menu[n - 1]))), menu[n - 1]);
+      const char* entry = testing::kMainMenu[n - 1];
+      EXPECT_EQ(TextAt(27, 5 + n, static_cast<int>(strlen(entry))), entry);
     }
   EXPECT_EQ(TextAt(26, 14, 26), " Select Colours           ");
   // Palette, help and input line are gone; the key help row stays blank.

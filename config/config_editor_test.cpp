@@ -21,18 +21,7 @@ using testing::Entry;
 using testing::RunEditor;
 using testing::TextAt;
 
-constexpr const char* kLabels[10] = {
-    "Output Files Destination",
-    "File to show for Mail",
-    "File to shown for no Mail",
-    "Link Filename",
-    "USER.BBS Location",
-    "Path to system Files",
-    "Change Output Format",
-    "Alter System Flags",
-    "Select Colours",
-    "Add Scan areas",
-};
+using testing::kMainMenu;
 
 // Screen row of main menu entry n.
 int MenuRow(int n) { return kBoxTop + n; }
@@ -40,7 +29,7 @@ int MenuRow(int n) { return kBoxTop + n; }
 // The bar of entry n: white on blue from column 26, a blank, the label, a
 // blank and the fill to 26 cells (27 for the 25-character label).
 void ExpectBar(int n) {
-  std::string label = kLabels[n - 1];
+  std::string label = kMainMenu[n - 1];
   int width = label.size() <= 24 ? 26 : static_cast<int>(label.size()) + 2;
   EXPECT_EQ(TextAt(26, MenuRow(n), width),
             " " + label + std::string(width - 1 - label.size(), ' '));

@@ -107,6 +107,20 @@ inline void ExpectScreen(const std::string& name) {
   }
 }
 
+// The main menu's entries as the sysop reads them, entry 1 first.
+inline constexpr const char* kMainMenu[10] = {
+    "Output Files Destination",
+    "File to show for Mail",
+    "File to shown for no Mail",
+    "Link Filename",
+    "USER.BBS Location",
+    "Path to system Files",
+    "Change Output Format",
+    "Alter System Flags",
+    "Select Colours",
+    "Add Scan areas",
+};
+
 // The keys that select main menu entry n from entry 1 and press Enter.
 inline std::string Entry(int n) { return std::string(static_cast<size_t>(n - 1), 'P') + "\r"; }
 
