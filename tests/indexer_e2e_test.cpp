@@ -19,10 +19,7 @@ using testboard::Key;
 using testboard::Mail;
 
 testboard::Message To(std::string_view to, uint16_t attribute = 0) {
-  testboard::Message m;
-  m.to = std::string(to);
-  m.attribute = attribute;
-  return m;
+  return testboard::MessageTo(to, attribute);
 }
 
 class IndexerE2E : public ::testing::Test {

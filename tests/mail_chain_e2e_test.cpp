@@ -8,7 +8,6 @@
 namespace {
 
 using testboard::Board;
-using testboard::Message;
 using testboard::Visible;
 
 class MailChainTest : public ::testing::Test {
@@ -33,10 +32,7 @@ class MailChainTest : public ::testing::Test {
     testboard::PatchBlock(vl3_, ".vl3cfg", 0x400, std::string("\0", 1));
   }
   void To(const char* dir, int number, const char* name, uint16_t attribute = 0) {
-    Message m;
-    m.to = name;
-    m.attribute = attribute;
-    board_.AddMessage(dir, number, m);
+    board_.AddMessage(dir, number, testboard::MessageTo(name, attribute));
   }
   int Run(const std::string& program, const std::vector<std::string>& args) {
     auto r = testboard::RunProgram(program, args, board_.Host("OPUS"), {},

@@ -52,10 +52,7 @@ std::string Describe(const std::map<std::string, std::string>& env) {
 }
 
 Message To(std::string to, uint16_t attribute = 0x0008) {
-  Message m;
-  m.to = std::move(to);
-  m.attribute = attribute;
-  return m;
+  return testboard::MessageTo(to, attribute);
 }
 
 // A header as a tosser leaves it: the name's NUL followed by leftovers.

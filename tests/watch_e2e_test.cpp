@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using testboard::BackgroundProgram;
 using testboard::Board;
-using testboard::Message;
 using testboard::Visible;
 using testboard::WaitUntil;
 
@@ -43,9 +42,7 @@ class WatchE2E : public ::testing::Test {
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   void To(const char* dir, int number, const char* name) {
-    Message m;
-    m.to = name;
-    board_.AddMessage(dir, number, m);
+    board_.AddMessage(dir, number, testboard::MessageTo(name));
   }
   int Run(const std::string& program, const std::vector<std::string>& args) {
     return testboard::RunProgram(program, args, board_.Host("OPUS"), {},

@@ -55,6 +55,14 @@ struct Message {
   bool raw_text = false;
 };
 
+// A message to `to`, with the given attribute and the rest as above.
+inline Message MessageTo(std::string_view to, uint16_t attribute = 0) {
+  Message m;
+  m.to = std::string(to);
+  m.attribute = attribute;
+  return m;
+}
+
 // The bytes of a stored message: a 190-byte header, the text, a NUL.
 std::string MessageBytes(const Message& m);
 
