@@ -26,8 +26,6 @@ using testboard::RunProgram;
 
 constexpr int kUsers = 200;
 constexpr int kAreas = 3;
-constexpr uint8_t kAreaColour = 0xA1;
-constexpr uint8_t kMsgColour = 0xA2;
 
 // A board of many small messages, each saying whom it is for, and copies
 // of both programs: VL3 with All-Users mail and the refresh on, GETVL3
@@ -54,8 +52,7 @@ class CrashSafetyE2E : public ::testing::Test {
     testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");       // RescanOnUpdate
     testboard::PatchBlock(vl3, ".vl3cfg", 0x708, "\x01");       // EnableToAll
     testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA5, "\x01");  // ShowMsgText
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
-                          std::string{char(kAreaColour), char(kMsgColour)});
+    hardening::UseListColours(getvl3);
   }
 
   // n more messages, spread over the areas and the users.
@@ -133,7 +130,7 @@ class GetMailLoop {
         if (r.exit_code != 0) Fail("getvl3 " + arg + " ended with " + std::to_string(r.exit_code));
         if (r.out.find("Data Files Damaged") != std::string::npos) ++damaged_;
         const std::string list = t_->board.ReadFile("OPUS/Vlist" + arg + ".bbs");
-        for (const auto& where : hardening::ListedMail(list, kAreaColour, kMsgColour)) {
+        for (const auto& where : hardening::ListedMail(list)) {
           std::lock_guard<std::mutex> lock(addressee_mutex);
           auto it = t_->addressee.find(where);
           if (it == t_->addressee.end() ||
@@ -277,7 +274,7 @@ TEST_F(CrashSafetyE2E, RunCutBetweenItsRenamesIsReadAndFinishedAsTheNewPair) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.find("Damaged"), std::string::npos) << r.out;
     const MailSet listed =
-        hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"), kAreaColour, kMsgColour);
+        hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"));
     EXPECT_EQ(listed, fresh.mail_by_key.at(testboard::NameField(UserName(task * 37), 12)))
         << "task " << arg;
   }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/testlib/board.h"
 #include "tests/testlib/child.h"
 #include "tests/testlib/index_pair.h"
 
@@ -53,9 +54,21 @@ inline std::string UserName(int n) {
   return buf;
 }
 
+// Colours for the area and message numbers of a mail list, distinct from
+// every other colour a report uses, so ListedMail can read the list back.
+inline constexpr uint8_t kAreaColour = 0xA1;
+inline constexpr uint8_t kMsgColour = 0xA2;
+
+// Sets a copy of GETVL3 to those colours.
+inline void UseListColours(const std::string& getvl3) {
+  testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
+                        std::string{char(kAreaColour), char(kMsgColour)});
+}
+
 // The (area, message) pairs a mail-list file lists, found by the area
 // and message colours (which must be distinct from every other colour).
-inline MailSet ListedMail(const std::string& list, uint8_t area_colour, uint8_t msg_colour) {
+inline MailSet ListedMail(const std::string& list, uint8_t area_colour = kAreaColour,
+                          uint8_t msg_colour = kMsgColour) {
   MailSet listed;
   const std::string area_code = std::string("\x16\x01") + static_cast<char>(area_colour) + "#";
   const std::string msg_code = std::string("\x16\x01") + static_cast<char>(msg_colour);

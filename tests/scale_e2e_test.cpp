@@ -18,8 +18,6 @@ using hardening::ListedMail;
 using hardening::MailSet;
 using testboard::Board;
 
-constexpr uint8_t kAreaColour = 0xA1;
-constexpr uint8_t kMsgColour = 0xA2;
 
 class ScaleE2E : public ::testing::Test {
  protected:
@@ -30,8 +28,7 @@ class ScaleE2E : public ::testing::Test {
   void SetUp() override {
     board.WriteFile("OPUS/MISC/ISMAIL.BBS", "You have mail\r\n");
     board.WriteFile("OPUS/MISC/NOMAIL.BBS", "No mail today\r\n");
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
-                          std::string{char(kAreaColour), char(kMsgColour)});
+    hardening::UseListColours(getvl3);
   }
   testboard::RunResult Run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd = {}) {
@@ -45,7 +42,7 @@ class ScaleE2E : public ::testing::Test {
     board.SetLastUser('1', name_field);
     testboard::RunResult r = Run(getvl3, {"1"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    return ListedMail(board.ReadFile("OPUS/Vlist1.bbs"), kAreaColour, kMsgColour);
+    return ListedMail(board.ReadFile("OPUS/Vlist1.bbs"));
   }
   static testboard::Message To(const std::string& to, std::string text = "Hi\r") {
     testboard::Message m;
@@ -227,8 +224,8 @@ TEST_F(ScaleE2E, TwoBoardLinesShareOneLog) {
         << "line " << lines << ": " << log.substr(at, nl - at);
   EXPECT_EQ(at, log.size()) << "the log ends with a whole line";
   EXPECT_EQ(lines, 2 * runs);
-  EXPECT_EQ(ListedMail(board.ReadFile("OPUS/Vlist1.bbs"), kAreaColour, kMsgColour).size(), 10u);
-  EXPECT_EQ(ListedMail(board.ReadFile("OPUS/Vlist2.bbs"), kAreaColour, kMsgColour).size(), 10u);
+  EXPECT_EQ(ListedMail(board.ReadFile("OPUS/Vlist1.bbs")).size(), 10u);
+  EXPECT_EQ(ListedMail(board.ReadFile("OPUS/Vlist2.bbs")).size(), 10u);
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ using testboard::Board;
 constexpr int kUsers = 40;
 constexpr int kAreas = 2;
 constexpr uint16_t kRecd = 0x0004;
-constexpr uint8_t kAreaColour = 0xA1;
-constexpr uint8_t kMsgColour = 0xA2;
 
 // The lock a writer holds, taken by the test itself.
 class HeldLock {
@@ -135,8 +133,7 @@ class WriterLockE2E : public ::testing::Test {
     board.SetLastUser('1', UserName(1));
     board.SetLastUser('2', UserName(2));
     testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
-    testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA9,
-                          std::string{char(kAreaColour), char(kMsgColour)});
+    hardening::UseListColours(getvl3);
   }
 
   void Write(int area, int number, const std::string& to, uint16_t attribute) {
@@ -364,7 +361,7 @@ TEST_F(WriterLockE2E, CallerWaitsForTheWriterInsteadOfItsUnfinishedUserIndex) {
   ASSERT_TRUE(retried) << r.out;
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("  Found"), std::string::npos) << r.out;
-  EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist1.bbs"), kAreaColour, kMsgColour),
+  EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist1.bbs")),
             (MailSet{{1, 3}}))
       << r.out;
 }
