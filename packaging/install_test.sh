@@ -8,8 +8,13 @@
 #  2. `make uninstall` removes exactly those files again.
 #  3. The Debian package (`make deb`), installed with dpkg as root: `vl3
 #     --version`, `man vl3` and the demo board from /usr/share/doc/vl3;
-#     then it is purged again.  Skipped, with the reason, where that cannot
-#     run (not root, or Debian's tools missing).
+#     the licence; the systemd units, installed and not enabled, checked by
+#     `systemd-analyze verify` and rated by `systemd-analyze security`; the
+#     logrotate file, read by `logrotate -d` and used on a log that a
+#     running writer keeps open; contrib/cron/vl3 run as cron runs it, which
+#     must run the board's own copies of the programs.  Then it is purged
+#     again.  Skipped, with the reason, where that cannot run (not root, or
+#     Debian's tools missing).
 # Prints "N passed, N failed" at the end; exit status 1 on any failure.
 #
 #   sh packaging/install_test.sh [BUILD-DIR]
@@ -81,6 +86,108 @@ else
   fi
   check "demo board from /usr/share/doc/vl3" \
     sh -c "sh /usr/share/doc/vl3/demo/run.sh '$WORK/deb-demo' && grep -q 'General chat' '$WORK/deb-demo/OPUS/Vlist.bbs'"
+  check "the licence: debian/copyright in DEP-5 form, the MIT (Expat) text of LICENSE" sh -c "
+    head -n 1 /usr/share/doc/vl3/copyright | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'License: Expat' /usr/share/doc/vl3/copyright &&
+    grep -qx 'Copyright: 2027 The vl3 developers' /usr/share/doc/vl3/copyright &&
+    grep -qx 'Copyright (c) 2027 The vl3 developers' LICENSE &&
+    grep '^ ' /usr/share/doc/vl3/copyright | sed 's/^ //; s/^\\.\$//' | tr -s ' \\n' ' ' > '$WORK/expat' &&
+    sed '1,4d' LICENSE | tr -s ' \\n' ' ' | cmp - '$WORK/expat'"
+
+  units="vl3watch@.service vl3-compile@.service vl3-compile@.timer"
+  for unit in $units; do
+    check "$unit installed in /lib/systemd/system" cmp "contrib/systemd/$unit" "/lib/systemd/system/$unit"
+  done
+  check "no unit enabled or started by the package" \
+    sh -c "! find /etc/systemd/system -name 'vl3*' | grep . && ! ls /run/systemd/system/vl3* 2>/dev/null"
+  if ! command -v systemd-analyze >/dev/null 2>&1; then
+    skip "the units: systemd-analyze is missing (Debian: apt-get install systemd)"
+  else
+    # An instance of each template, for the board "board"; the manual
+    # pages are checked on their own.
+    check "systemd-analyze verify, every unit clean" sh -c "
+      systemd-analyze verify --man=no vl3watch@board.service vl3-compile@board.service \
+        vl3-compile@board.timer >'$WORK/verify' 2>&1; rc=\$?; cat '$WORK/verify'; [ \$rc -eq 0 ] && ! [ -s '$WORK/verify' ]"
+    for service in vl3watch@board.service vl3-compile@board.service; do
+      check "systemd-analyze security: $service below 3.0" sh -c "
+        systemd-analyze security --offline=yes --threshold=30 $service >'$WORK/security' 2>&1; rc=\$?
+        tail -n 1 '$WORK/security'; [ \$rc -eq 0 ]"
+    done
+    check "the services run as no root" sh -c "
+      for u in vl3watch@.service vl3-compile@.service; do grep -qx 'User=opus' /lib/systemd/system/\$u || exit 1; done"
+  fi
+
+  if ! command -v logrotate >/dev/null 2>&1; then
+    skip "the logrotate file: logrotate is missing (Debian: apt-get install logrotate)"
+  else
+    check "logrotate -d /etc/logrotate.d/vl3" logrotate -d /etc/logrotate.d/vl3
+    # The same entry on logs of its own, forced: a writer that keeps its
+    # log open, as vl3watch does, goes on writing into the cut log.
+    mkdir -p "$WORK/log"
+    sed "s|/var/log/vl3|$WORK/log|" /etc/logrotate.d/vl3 > "$WORK/logrotate.conf"
+    check "logrotate on a log held open by its writer" sh -c "
+      exec 3>>'$WORK/log/vl3watch.log'
+      echo before >&3
+      logrotate -f -s '$WORK/logrotate.state' '$WORK/logrotate.conf' &&
+      echo after >&3 &&
+      [ \"\$(cat '$WORK/log/vl3watch.log.1')\" = before ] &&
+      [ \"\$(cat '$WORK/log/vl3watch.log')\" = after ]"
+  fi
+
+  # contrib/cron/vl3 as cron runs it: each job line without its times and
+  # its user field, through SHELL with only the file's own variables and
+  # what cron sets (PATH=/usr/bin:/bin unless the file sets one), on a
+  # board whose own copies log their runs while the vl3 and getvl3 on PATH
+  # do not.  The board's paths and the log directory point into $WORK.
+  CRON_C=$WORK/cron/c
+  check "a board for the cron jobs" sh -c "
+    sh /usr/share/doc/vl3/demo/run.sh --board-only '$CRON_C' &&
+    cd '$CRON_C/OPUS' && vl3conf --setup . && vl3conf vl3 ActivateLog=yes && vl3conf getvl3 ActivateLog=yes"
+  mkdir -p "$WORK/cron/log"
+  sed -e "s|/srv/dosbox/c|$CRON_C|g" -e "s|/var/log/vl3|$WORK/cron/log|g" \
+    /usr/share/doc/vl3/contrib/cron/vl3 > "$WORK/cron/vl3"
+  cron_env=$(grep -E '^[A-Z_]+=' "$WORK/cron/vl3" | tr '\n' ' ')
+  # cron_job PATTERN: the command of the job line (commented out or not)
+  # whose command matches PATTERN, without the times and the user "opus".
+  cron_job() {
+    sed -n -E "s%^#?(@reboot|([^ ]+ +){5}) *opus +(.*$1.*)\$%\\3%p" "$WORK/cron/vl3"
+  }
+  # cron_run COMMAND: COMMAND as cron runs it for the user (here root).
+  cron_run() { env -i HOME=/root LOGNAME=root PATH=/usr/bin:/bin $cron_env /bin/sh -c "$1"; }
+  compile=$(cron_job '\./vl3 COMPILE')
+  check "the cron file's nightly COMPILE is for the user opus and runs ./vl3" test -n "$compile"
+  nightly_compile() {
+    cron_run "$compile" && grep -q 'Compile Normal Termination' "$CRON_C/OPUS/VL3.LOG" &&
+      grep -q 'COMPILING' "$WORK/cron/log/compile.log"
+  }
+  check "the nightly COMPILE under cron's environment runs the board's own vl3" nightly_compile
+  watcher=$(cron_job 'vl3watch')
+  check "the cron file's watcher is for the user opus" test -n "$watcher"
+  # The watcher's start reports lines 1 and 2 with the board's getvl3,
+  # which logs them; SIGTERM then ends it.  Each wait has a deadline.
+  cron_run "$watcher" &
+  watcher_pid=$!
+  reports_logged() {
+    for i in $(seq 100); do
+      [ "$(cat "$CRON_C/OPUS/VL3.LOG" 2>/dev/null | grep -c 'GetMail Normal Termination')" -ge 2 ] && return 0
+      kill -0 "$watcher_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    cat "$WORK/cron/log/vl3watch.log"; return 1
+  }
+  check "the watcher under cron's environment runs the board's own getvl3" reports_logged
+  kill -TERM "$watcher_pid" 2>/dev/null
+  watcher_ended() {
+    for i in $(seq 100); do
+      kill -0 "$watcher_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$watcher_pid" 2>/dev/null; then kill -KILL "$watcher_pid"; return 1; fi
+    grep -q 'line 1: getvl3 1: exit 0' "$WORK/cron/log/vl3watch.log"
+  }
+  check "the watcher ends on SIGTERM, its lines in its log" watcher_ended
+  wait "$watcher_pid" 2>/dev/null
+
   check "dpkg --purge" dpkg --purge vl3
   check "nothing of the package is left" sh -c "! [ -e /usr/bin/vl3 ] && ! [ -e /usr/share/doc/vl3 ]"
 fi

@@ -6,6 +6,12 @@
 // directory's srv/dosbox/c; the built programs come first on PATH, as if
 // installed.  vl3watch's page and its service show the watcher, which
 // runs until stopped; its own tests run it.
+// The system's directories that the service and cron steps write in
+// (/etc, /var/log/vl3) are taken under the stand-in root too, the
+// installed documentation (/usr/local/share/doc/vl3) is the source tree,
+// the board's user is the user running the test, and systemctl is a
+// stand-in that checks what it is asked to start against what the steps
+// before installed (with systemd-analyze where it is installed).
 // The make, dpkg and man commands need a build tree or root and are run
 // by .ci/run and packaging/install_test.sh: this checks that those
 // scripts run each of them.
@@ -26,6 +32,7 @@ using testboard::RunProgram;
 const std::string kSource = VL3_SOURCE_DIR;
 // Drive C: of the documented layout.
 const std::string kDrive = "/srv/dosbox/c";
+const std::string kDocs = "/usr/local/share/doc/vl3";
 
 struct Command {
   std::string where;  // file and line, for the failure message
@@ -82,6 +89,16 @@ std::vector<Command> ReadmeCommands() {
   return out;
 }
 
+// The README's ```ini block: the drop-in that `systemctl edit` is shown
+// to write.
+std::string ReadmeDropIn() {
+  const std::string readme = testboard::ReadBytes(kSource + "/README.md");
+  const size_t start = readme.find("```ini\n");
+  if (start == std::string::npos) return "";
+  const size_t end = readme.find("```\n", start + 7);
+  return end == std::string::npos ? "" : readme.substr(start + 7, end - start - 7);
+}
+
 std::string Unescaped(const std::string& roff) {
   std::string s = std::regex_replace(roff, std::regex(R"(\\\(aq)"), "'");
   s = std::regex_replace(s, std::regex(R"(\\-)"), "-");
@@ -107,16 +124,30 @@ std::vector<Command> ManPageCommands(const std::string& page) {
   return out;
 }
 
-// contrib/: the crontab lines but the watcher's (it runs until stopped;
-// its own tests run it), and the nightly COMPILE unit as systemd runs it,
-// with the board's environment file and "$$" handed to the shell as "$".
+// contrib/: the set-up steps of the cron file and its jobs but the
+// watcher's (it runs until stopped; its own tests run it), each as cron
+// runs it: without its times
+// and its user field, commented out or not, through the shell with only
+// the file's variables and cron's PATH; and the nightly COMPILE unit as
+// systemd runs it, with the board's environment file and "$$" handed to
+// the shell as "$".
 std::vector<Command> ContribCommands() {
   std::vector<Command> out;
+  static const std::regex job(R"(^#?(@reboot|([0-9*,/-]+\s+){5})\s*opus\s+(.*)$)");
+  static const std::regex variable(R"(^[A-Z_]+=\S*$)");
+  std::string variables;
   size_t n = 0;
   for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/contrib/cron/vl3"))) {
     ++n;
-    if (line.rfind("@reboot", 0) == 0 || line.find("vl3watch") != std::string::npos) continue;
-    Add(&out, "contrib/cron/vl3", n, line);
+    std::smatch m;
+    if (std::regex_match(line, variable)) variables += " " + line;
+    // The file's own set-up steps, in its comments.
+    if (line.rfind("#   install ", 0) == 0) Add(&out, "contrib/cron/vl3", n, line.substr(4));
+    if (!std::regex_match(line, m, job) || line.find("vl3watch") != std::string::npos) continue;
+    const std::string command = m[3];
+    EXPECT_EQ(command.find('\''), std::string::npos) << "contrib/cron/vl3:" << n;
+    out.push_back({"contrib/cron/vl3:" + std::to_string(n),
+                   "env -i PATH=/usr/bin:/bin" + variables + " /bin/sh -c '" + command + "'"});
   }
   n = 0;
   for (const std::string& line :
@@ -139,9 +170,38 @@ std::vector<Command> ContribCommands() {
 // Runs the commands in order in one shell, under a fresh stand-in root
 // with the board in it in use: its copies set up, compiled, line 1's report
 // written.  The first command that fails is named.
+// systemctl, as far as it can be checked off a running system: the unit
+// to edit, enable or show is an instance of a template that the steps
+// installed, whose environment file is in place; `edit` writes the README's
+// drop-in; systemd-analyze, where installed, finds the unit with its
+// drop-in clean and rates it below 3.0.
+const char kSystemctl[] = R"(systemctl() {
+  case $1 in daemon-reload) return 0 ;; edit|enable|status) ;; *) echo "systemctl $1?" >&2; return 1 ;; esac
+  verb=$1; shift
+  [ "$1" = --now ] && shift
+  unit=$1; units="$HOME/etc/systemd/system"
+  template=$(echo "$unit" | sed 's/@[^.]*\./@./')
+  instance=$(echo "$unit" | sed -n 's/.*@\([^.]*\)\..*/\1/p')
+  [ -f "$units/$template" ] || { echo "no $template installed" >&2; return 1; }
+  [ -f "$HOME/etc/vl3/$instance.env" ] || { echo "no /etc/vl3/$instance.env" >&2; return 1; }
+  if [ "$verb" = edit ]; then
+    mkdir -p "$units/$unit.d" && cp "$HOME/drop-in.conf" "$units/$unit.d/override.conf"
+    return
+  fi
+  command -v systemd-analyze >/dev/null || return 0
+  out=$(SYSTEMD_UNIT_PATH="$units:" systemd-analyze verify --man=no "$unit" 2>&1)
+  [ $? -eq 0 ] && [ -z "$out" ] || { echo "$out" >&2; return 1; }
+  SYSTEMD_UNIT_PATH="$units:" systemd-analyze security --offline=yes --threshold=30 "$unit" >/dev/null 2>&1 ||
+    { echo "systemd-analyze security rates $unit 3.0 or more" >&2; return 1; }
+}
+)";
+
 void RunOnTheBoard(const std::vector<Command>& commands) {
   testboard::TempDir root;
   const std::string drive = root.path() + kDrive;
+  for (const char* dir : {"/etc/systemd/system", "/etc/cron.d", "/etc/logrotate.d", "/var/log"})
+    testboard::RunShell("mkdir -p '" + root.path() + dir + "'");
+  testboard::WriteBytes(root.path() + "/drop-in.conf", ReadmeDropIn());
   const std::map<std::string, std::string> env = {
       {"HOME", root.path()},
       {"PATH", std::string(VL3_BUILD_DIR) + ":/usr/bin:/bin"},
@@ -154,12 +214,15 @@ void RunOnTheBoard(const std::vector<Command>& commands) {
       root.path(), "", env);
   ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
 
-  std::string script = "cd \"$HOME\"\n";
+  std::string script = std::string(kSystemctl) + "cd \"$HOME\"\n";
   for (const Command& c : commands) {
     if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 ||
         c.text.rfind("man ", 0) == 0)
       continue;
-    const std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
+    std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
+    text = std::regex_replace(text, std::regex(kDocs), kSource);
+    text = std::regex_replace(text, std::regex("(^|[ >])/(etc|var/log)/"), "$1" + root.path() + "/$2/");
+    text = std::regex_replace(text, std::regex("-o opus "), "-o \"$(id -un)\" ");
     script += text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
   }
   // A command that waits for ever still ends the test.
@@ -185,7 +248,7 @@ TEST(DocsE2E, EveryManualPagesExamplesRunAsWritten) {
 
 TEST(DocsE2E, TheCrontabLinesAndTheCompileUnitRunAsWritten) {
   const std::vector<Command> commands = ContribCommands();
-  ASSERT_GE(commands.size(), 5u);  // a crontab line, three exports, the unit
+  ASSERT_GE(commands.size(), 9u);  // three set-up steps, a cron job, four exports, the unit
   RunOnTheBoard(commands);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kPages[] = {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1"};
+const char* const kPages[] = {"vl3.1", "getvl3.1", "vl3conf.1", "vl3show.1", "vl3watch.1"};
 
 bool Have(const char* tool) {
   return testboard::RunShell(std::string("command -v ") + tool).exit_code == 0;
