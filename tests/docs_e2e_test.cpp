@@ -216,12 +216,12 @@ void RunOnTheBoard(const std::vector<Command>& commands) {
 
   std::string script = std::string(kSystemctl) + "cd \"$HOME\"\n";
   for (const Command& c : commands) {
-    if (c.text.rfind("make ", 0) == 0 || c.text.rfind("dpkg ", 0) == 0 ||
-        c.text.rfind("man ", 0) == 0)
-      continue;
+    const std::string tool = c.text.substr(0, c.text.find(' '));
+    if (tool == "make" || tool == "dpkg" || tool == "man") continue;
     std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
     text = std::regex_replace(text, std::regex(kDocs), kSource);
-    text = std::regex_replace(text, std::regex("(^|[ >])/(etc|var/log)/"), "$1" + root.path() + "/$2/");
+    text = std::regex_replace(text, std::regex("(^|[ >])/(etc|var/log)/"),
+                              "$1" + root.path() + "/$2/");
     text = std::regex_replace(text, std::regex("-o opus "), "-o \"$(id -un)\" ");
     script += text + " </dev/null || { echo 'FAILED at " + c.where + "' >&2; exit 1; }\n";
   }
