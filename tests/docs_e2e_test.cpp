@@ -252,6 +252,43 @@ TEST(DocsE2E, TheCrontabLinesAndTheCompileUnitRunAsWritten) {
   RunOnTheBoard(commands);
 }
 
+// The watcher's unit as systemd starts it, with a vl3watch that prints its
+// command line: it starts in the board's directory, with the lines and
+// the nightly COMPILE of the environment file, and without --compile-at
+// (or its value) when the file sets no time.
+TEST(DocsE2E, TheWatcherUnitStartsTheWatcherAsItsEnvironmentFileSays) {
+  const std::string unit = testboard::ReadBytes(kSource + "/contrib/systemd/vl3watch@.service");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(unit, m, std::regex(R"(\nExecStart=(.*)\n)")));
+  const std::string exec = std::regex_replace(m[1].str(), std::regex(R"(\$\$)"), "$");
+  ASSERT_EQ(exec.rfind("/bin/sh -c '", 0), 0u) << exec;
+  ASSERT_EQ(exec.back(), '\'');
+  const std::string command = exec.substr(12, exec.size() - 13);
+
+  testboard::TempDir root;
+  const std::string board = root.path() + "/board dir";
+  testboard::RunShell("mkdir -p '" + board + "' '" + root.path() + "/bin'");
+  testboard::WriteBytes(root.path() + "/bin/vl3watch", "#!/bin/sh\necho \"$PWD|$*\"\n");
+  testboard::RunShell("chmod +x '" + root.path() + "/bin/vl3watch'");
+  struct Case {
+    std::string lines, compile_at, expected;
+  } cases[] = {
+      {"1,2", "04:30", board + "|--lines 1,2 --compile-at 04:30"},
+      {"1,2", "", board + "|--lines 1,2"},
+      {"", "", board + "|--lines R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines + " " + c.compile_at);
+    const testboard::RunResult r = RunProgram("/bin/sh", {"-c", command}, root.path(), "",
+                                              {{"PATH", root.path() + "/bin:/usr/bin:/bin"},
+                                               {"VL3_BOARD_DIR", board},
+                                               {"VL3_LINES", c.lines},
+                                               {"VL3_COMPILE_AT", c.compile_at}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected + "\n");
+  }
+}
+
 // The make, dpkg and man commands are run by the CI scripts.
 TEST(DocsE2E, CommandsThatNeedABuildTreeOrRootAreRunByTheCiScripts) {
   const std::string ci = testboard::ReadBytes(kSource + "/.ci/run") +
