@@ -1,5 +1,6 @@
 #include "platform/std_output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,9 +58,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Every close of a descriptor flushes the file's pending writes and
+// reports what they met, so closing a duplicate checks the stream while
+// it stays open for what runs after main (the sanitizers' reports).
 void Close(int fd) {
-  StreamState* s = StateOf(fd);
-  if (::close(fd) != 0 && errno != EBADF) NoteFailed(s, errno);
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy >= 0 && ::close(copy) != 0 && errno != EINTR) NoteFailed(StateOf(fd), errno);
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ std::string StandardErrorFailure();
 void MarkStandardOutputFailureSaid();
 bool StandardOutputFailureSaid();
 
-// The very end of a run: closes the stream, which is where a network file
-// system reports a write it took but could not keep; a failure of the
-// close is noted as one of a write.
+// The very end of a run: the stream is closed (a duplicate of it, so it
+// stays usable), which is where a network file system reports a write it
+// took but could not keep; a failure of the close is noted as one of a
+// write.
 void CloseStandardOutput();
 void CloseStandardError();
 
