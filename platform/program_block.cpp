@@ -161,11 +161,10 @@ bool MayWrite(const std::string& path, const struct stat& st, int mode) {
 }
 
 // Every failure but a file that holds no such block (100, no system
-// failure) is noted with the system's reason, for the message that
-// names it.  errno is cleared first, so that a refusal of our own (a
-// non-plain file) is not explained by an errno left from before.
-uint16_t Noted(const char* action, const std::string& path, uint16_t rc) {
-  if (rc != kOk && rc != kReadPastEnd) NoteFailure(action, path, path, rc, errno);
+// failure) is noted with the system's reason (err, the errno the failure
+// left), for the message that names it.
+uint16_t Noted(const char* action, const std::string& path, uint16_t rc, int err) {
+  if (rc != kOk && rc != kReadPastEnd) NoteFailure(action, path, path, rc, err);
   return rc;
 }
 
@@ -294,27 +293,35 @@ uint16_t CopyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+// errno is cleared first, so that a refusal of our own (a file that is
+// not a plain one) is not explained by an errno left from before.
+
 uint16_t FindProgramBlock(const std::string& host_path, const std::string& section, size_t size,
                           uint64_t* offset) {
   errno = 0;
-  return Noted("read", host_path, FindBlock(host_path, section, size, offset));
+  const uint16_t rc = FindBlock(host_path, section, size, offset);
+  return Noted("read", host_path, rc, errno);
 }
 
 uint16_t ReadProgramBlock(const std::string& host_path, const std::string& section, void* block,
                           size_t size) {
   errno = 0;
-  return Noted("read", host_path, ReadBlock(host_path, section, block, size));
+  const uint16_t rc = ReadBlock(host_path, section, block, size);
+  return Noted("read", host_path, rc, errno);
 }
 
 uint16_t WriteProgramBlock(const std::string& host_path, const std::string& section,
                            const void* block, size_t size) {
   errno = 0;
-  return Noted("write", host_path, WriteBlock(host_path, section, block, size));
+  const uint16_t rc = WriteBlock(host_path, section, block, size);
+  return Noted("write", host_path, rc, errno);
 }
 
 uint16_t CopyProgramFile(const std::string& from, const std::string& to) {
   errno = 0;
-  return Noted("copy", from + " to " + to, CopyFile(from, to));
+  const uint16_t rc = CopyFile(from, to);
+  const int err = errno;
+  return Noted("copy", from + " to " + to, rc, err);
 }
 
 }  // namespace dos
