@@ -34,7 +34,6 @@ TEST(HelpVersionE2E, EveryProgramAnswersBothWords) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a program left a file";
 }
 
-
 // getvl3 takes a task word; a word that looks like an option is refused
 // before any file is looked at ("--bogus" would be line "-": LASTUSE-.BBS).
 TEST(HelpVersionE2E, Getvl3RefusesAnOptionItDoesNotKnow) {
@@ -58,6 +57,14 @@ TEST(HelpVersionE2E, Getvl3RefusesAnOptionItDoesNotKnow) {
     EXPECT_EQ(r.out, "") << args.back();
   }
   EXPECT_EQ(files(), before) << "a file was written";
+  // Task words still name their lines.
+  for (const auto& [word, file] :
+       {std::pair{"G", "LASTUSER.BBS"}, std::pair{"1", "LASTUSE1.BBS"}}) {
+    const testboard::RunResult r =
+        testboard::RunProgram(testboard::BuiltProgram("getvl3"), {word}, board.Host("OPUS"));
+    EXPECT_EQ(r.exit_code, 0) << word;
+    EXPECT_NE(r.out.find(std::string(file) + "  -  File Not Found"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace
