@@ -1,8 +1,8 @@
-// How every program ends: standard output and standard error are closed,
-// and a write to either that failed during the run (or at the close) is
-// said on standard error, as far as that still takes it, and turns a
-// successful ending into a failed one.  A full disk behind "> file" must
-// not pass for a run that printed everything.
+// How every program ends: standard output and standard error are checked
+// with a close, and a write to either that failed during the run (or the
+// close) is said on standard error, as far as that still takes it, and
+// turns a successful ending into a failed one.  A full disk behind
+// "> file" must not pass for a run that printed everything.
 #pragma once
 #include <string>
 

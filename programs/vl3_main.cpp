@@ -42,11 +42,11 @@ void Body() {
   shell::MainSequence(commands);
 }
 
-}  // namespace
-
 // Output that did not reach standard output is a disk write error (101),
 // as for any other write; an Abort keeps its 0 and only says it.
 constexpr int kLostOutput = 101;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (programs::AnswerHelpOrVersion(argc, argv, "vl3", kUsage))
