@@ -3,6 +3,7 @@
 #include "log/activity_log.h"
 #include "log/error_sites.h"
 #include "platform/console.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 
 namespace actlog {
@@ -17,7 +18,14 @@ void GetMailExitHandler() {
   con::WriteLine(ExitMessage);
   // GETVL3's line goes to standard output, which can fail (a full disk
   // behind a redirection): that ends the run as any failed write does.
-  rt::Strict(con::FlushStream(), sites::kStandardOutput);
+  // A run that already ends with a code of its own (99, an earlier
+  // run-time error) keeps it, and the failure is only said.
+  const uint16_t rc = con::FlushStream();
+  if (rc != 0 && rt::ExitCode != 0) {
+    dos::WriteFailureLine(rc, "cannot write standard output");
+    return;
+  }
+  rt::Strict(rc, sites::kStandardOutput);
 }
 
 }  // namespace actlog

@@ -465,6 +465,7 @@ uint16_t FlushStream() {
   if (g.mode != Mode::kStream) return 0;
   FlushOut();
   if (!g.out_failed) return 0;
+  MarkStandardOutputFailureSaid();
   dos::NoteFailure(
       "write", "standard output", "", dos::kShortWrite,
       out_errno != 0 ? std::strerror(out_errno) : std::string("the output was refused"));
@@ -541,6 +542,7 @@ std::string ScreenText() {
 
 void ResetForTest() {
   ResetState(Mode::kScreen);
+  ResetStandardStreamsForTest();
   SetKeySourceForTest("");
   RegisterHooks();
 }

@@ -97,7 +97,9 @@ void Refresh();
 
 // Stream mode: sends what is pending to standard output now.  Returns 0,
 // or 101 when standard output did not take everything it was given (this
-// time or earlier in the run).  The screen cannot fail: 0 in screen mode.
+// time or earlier in the run); the caller reports that, so the end of the
+// run does not say it again.  The screen is only checked at the end of
+// the run (programs/checked_end.h): 0 in screen mode.
 uint16_t FlushStream();
 
 // What the screen holds, in whole-screen coordinates (for tests and the dump).
@@ -128,7 +130,8 @@ std::string ScreenDump();
 std::string ScreenText();
 
 // Back to the state after Init(kScreen), without terminal output, with an
-// empty key source (a key read ends the program as at the end of input).
+// empty key source (a key read ends the program as at the end of input),
+// and no failed write to standard output or standard error remembered.
 // Registers the end hooks again; call it after rt::ResetForTest.
 void ResetForTest();
 

@@ -68,6 +68,10 @@ std::string ProgramName() {
 
 void SetFailureCommand(const std::string& command) { Command() = command; }
 
+std::string FailurePrefix() {
+  return Command().empty() ? ProgramName() : ProgramName() + ": " + Command();
+}
+
 std::string FailureReason(uint16_t code, int err, const std::string& dos_path) {
   if (code == kBadDrive) {
     const char drive = dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path[0] : '?';
@@ -88,6 +92,11 @@ std::string FailureReason(uint16_t code, int err, const std::string& dos_path) {
     case kDiskWriteFault: return std::strerror(EIO);
     default: return "DOS error " + std::to_string(code);
   }
+}
+
+std::string NotedReason(uint16_t code) {
+  const Note& n = Latest();
+  return n.noted && n.code == code ? n.reason : FailureReason(code, 0, {});
 }
 
 void NoteFailure(const char* action, const std::string& dos_path, const std::string& host_path,
@@ -117,8 +126,7 @@ void NoteFileProblem(const char* action, const std::string& dos_path, const std:
 }
 
 std::string FailureLine(uint16_t code, const std::string& what_failed) {
-  std::string line = ProgramName() + ": ";
-  if (!Command().empty()) line += Command() + ": ";
+  std::string line = FailurePrefix() + ": ";
   const Note& n = Latest();
   if (n.noted && (code == 0 || n.code == code)) {
     line += "cannot " + n.action + " " + n.dos_path;

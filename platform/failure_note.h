@@ -37,6 +37,11 @@ void NoteFileProblem(const char* action, const std::string& dos_path, const std:
 // text says which variable to set.
 std::string FailureReason(uint16_t code, int err, const std::string& dos_path);
 
+// The reason of the latest noted failure when it was noted with code (the
+// call that just failed with it), else FailureReason of the code alone:
+// for a message of the caller's own, in the system's words.
+std::string NotedReason(uint16_t code);
+
 // The whole line, with its line end, for a run that ends with code (0: an
 // abort).  It describes the latest noted failure when one is noted with
 // that code (any code for an abort), else it gives what_failed.  Control
@@ -46,6 +51,8 @@ void WriteFailureLine(uint16_t code, const std::string& what_failed);
 
 // The name the program was started by ("vl3"), which begins such lines.
 std::string ProgramName();
+// What begins such a line: the name and the command ("vl3: COMPILE").
+std::string FailurePrefix();
 
 // At start: anchors the drive mappings (AnchorDriveMappings) and says on
 // standard error which of them name no directory, before the run meets

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/failure_note.h"
 #include "platform/runtime.h"
 
 namespace con {
@@ -54,7 +55,15 @@ TerminalMode tmode;
 
 void RestoreAtExit() { SetRawKeyboard(false); }
 
+bool InputIsTerminal();
+
+// Keys that run out on standard input that is no terminal (a script's
+// keys, /dev/null, cron) end the run as a break; the sysop is told why,
+// as the screen printed at the end shows only the "^C".
 [[noreturn]] void EndOfInput() {
+  if (!k.from_string && !InputIsTerminal())
+    dos::WriteFailureLine(255,
+                          "the editor needs a terminal: standard input ended before it was left");
   rt::RequestBreak();
   rt::CheckBreak();
   // Only reached while the exit handlers run, where a break is not acted on.

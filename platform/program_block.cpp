@@ -14,6 +14,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/plain_file.h"
 
 namespace dos {
@@ -151,8 +152,20 @@ uint16_t OpenFile(const std::string& host_path, int flags, int* fd) {
 // directory) counts as writable only when some write bit is set: the
 // read-only attribute of a DOS file, as the sysop meant it.
 bool MayWrite(const std::string& path, const struct stat& st, int mode) {
-  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (geteuid() == 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return true;
+    errno = EACCES;
+    return false;
+  }
   return access(path.c_str(), mode) == 0;
+}
+
+// Every failure but a file that holds no such block (100, no system
+// failure) is noted with the system's reason (err, the errno the failure
+// left), for the message that names it.
+uint16_t Noted(const char* action, const std::string& path, uint16_t rc, int err) {
+  if (rc != kOk && rc != kReadPastEnd) NoteFailure(action, path, path, rc, err);
+  return rc;
 }
 
 // Copies the whole of from into to.
@@ -170,10 +183,8 @@ uint16_t CopyContents(int from, int to, uint64_t size) {
   return kOk;
 }
 
-}  // namespace
-
-uint16_t FindProgramBlock(const std::string& host_path, const std::string& section, size_t size,
-                          uint64_t* offset) {
+uint16_t FindBlock(const std::string& host_path, const std::string& section, size_t size,
+                   uint64_t* offset) {
   int raw;
   uint16_t rc = OpenFile(host_path, O_RDONLY, &raw);
   if (rc != kOk) return rc;
@@ -181,8 +192,8 @@ uint16_t FindProgramBlock(const std::string& host_path, const std::string& secti
   return FindIn(fd.fd, section, size, offset);
 }
 
-uint16_t ReadProgramBlock(const std::string& host_path, const std::string& section, void* block,
-                          size_t size) {
+uint16_t ReadBlock(const std::string& host_path, const std::string& section, void* block,
+                   size_t size) {
   int raw;
   uint16_t rc = OpenFile(host_path, O_RDONLY, &raw);
   if (rc != kOk) return rc;
@@ -233,8 +244,8 @@ uint16_t ReplaceWithCopy(int source, uint64_t size, mode_t mode, const struct st
   return kOk;
 }
 
-uint16_t WriteProgramBlock(const std::string& host_path, const std::string& section,
-                           const void* block, size_t size) {
+uint16_t WriteBlock(const std::string& host_path, const std::string& section, const void* block,
+                    size_t size) {
   // The rename replaces the directory entry, so it must be the file's own
   // entry and not a link to it.
   char real[PATH_MAX];
@@ -263,7 +274,7 @@ uint16_t WriteProgramBlock(const std::string& host_path, const std::string& sect
                          offset, block, size);
 }
 
-uint16_t CopyProgramFile(const std::string& from, const std::string& to) {
+uint16_t CopyFile(const std::string& from, const std::string& to) {
   int raw;
   uint16_t rc = OpenFile(from, O_RDONLY, &raw);
   if (rc != kOk) return rc;
@@ -278,6 +289,39 @@ uint16_t CopyProgramFile(const std::string& from, const std::string& to) {
   if (!MayWrite(dir, dir_st, W_OK | X_OK)) return kAccessDenied;
   return ReplaceWithCopy(source.fd, static_cast<uint64_t>(st.st_size), st.st_mode, nullptr, to, 0,
                          nullptr, 0);
+}
+
+}  // namespace
+
+// errno is cleared first, so that a refusal of our own (a file that is
+// not a plain one) is not explained by an errno left from before.
+
+uint16_t FindProgramBlock(const std::string& host_path, const std::string& section, size_t size,
+                          uint64_t* offset) {
+  errno = 0;
+  const uint16_t rc = FindBlock(host_path, section, size, offset);
+  return Noted("read", host_path, rc, errno);
+}
+
+uint16_t ReadProgramBlock(const std::string& host_path, const std::string& section, void* block,
+                          size_t size) {
+  errno = 0;
+  const uint16_t rc = ReadBlock(host_path, section, block, size);
+  return Noted("read", host_path, rc, errno);
+}
+
+uint16_t WriteProgramBlock(const std::string& host_path, const std::string& section,
+                           const void* block, size_t size) {
+  errno = 0;
+  const uint16_t rc = WriteBlock(host_path, section, block, size);
+  return Noted("write", host_path, rc, errno);
+}
+
+uint16_t CopyProgramFile(const std::string& from, const std::string& to) {
+  errno = 0;
+  const uint16_t rc = CopyFile(from, to);
+  const int err = errno;
+  return Noted("copy", from + " to " + to, rc, err);
 }
 
 }  // namespace dos

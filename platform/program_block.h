@@ -5,6 +5,9 @@
 // that section in the program file: a copy is written beside it, changed
 // in the block only, flushed, and renamed over the original, so a running
 // program can save itself and a crash never leaves a broken program.
+//
+// Every failure but 100 is noted (failure_note.h) with the system's
+// reason, which the tools' messages give (dos::NotedReason).
 #pragma once
 #include <cstddef>
 #include <cstdint>

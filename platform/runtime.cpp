@@ -1,13 +1,13 @@
 #include "platform/runtime.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include "platform/error_sites.h"
 #include "platform/failure_note.h"
+#include "platform/std_output.h"
 
 namespace rt {
 
@@ -137,9 +137,7 @@ int RunProgram(void (*body)()) {
     WriteEndText(text + "\r\n");
     std::fflush(stdout);
     // What failed and where, then the classic line.
-    std::string line = failure_line + text + "\n";
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    con::WriteStandardError(failure_line + text + "\n");
   }
   if (end_hooks.finish != nullptr) end_hooks.finish();
   std::fflush(stdout);

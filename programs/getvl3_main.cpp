@@ -8,7 +8,9 @@
 #include "platform/console.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
+#include "platform/std_output.h"
 #include "platform/system.h"
+#include "programs/checked_end.h"
 #include "programs/help_version.h"
 
 namespace {
@@ -30,11 +32,33 @@ void Body() {
   rt::EndProgram(0);
 }
 
+// As vl3: output that did not reach standard output is a disk write error.
+constexpr int kLostOutput = 101;
+
+// A word that starts with a dash is an option, and getvl3 knows only
+// --help and --version: "getvl3 --bogus" must not look for the last-caller
+// file of line "-".  Task words are digits and letters.
+bool RefuseOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word.empty() || word[0] != '-') continue;
+    std::string shown(word);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    con::WriteStandardError("getvl3: unknown option " + shown + "\n" + std::string(kUsage));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (programs::AnswerHelpOrVersion(argc, argv, "getvl3", kUsage)) return 0;
+  if (programs::AnswerHelpOrVersion(argc, argv, "getvl3", kUsage))
+    return programs::CheckedEnd("getvl3", 0, kLostOutput);
+  if (RefuseOption(argc, argv)) return programs::CheckedEnd("getvl3", 2, 2);
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  return rt::RunProgram(Body);
+  const int code = rt::RunProgram(Body);
+  return programs::CheckedEnd(dos::FailurePrefix(), code, kLostOutput);
 }

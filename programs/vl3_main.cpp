@@ -8,6 +8,7 @@
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
+#include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "shell/shell.h"
 
@@ -41,11 +42,18 @@ void Body() {
   shell::MainSequence(commands);
 }
 
+// Output that did not reach standard output is a disk write error (101),
+// as for any other write; an Abort keeps its 0 and only says it.
+constexpr int kLostOutput = 101;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (programs::AnswerHelpOrVersion(argc, argv, "vl3", kUsage)) return 0;
+  if (programs::AnswerHelpOrVersion(argc, argv, "vl3", kUsage))
+    return programs::CheckedEnd("vl3", 0, kLostOutput);
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  return rt::RunProgram(Body);
+  const int code = rt::RunProgram(Body);
+  return programs::CheckedEnd(dos::FailurePrefix(), code, kLostOutput,
+                              !shell::AbortMessage.empty());
 }

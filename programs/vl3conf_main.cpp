@@ -6,6 +6,8 @@
 // copies of its own (--setup), and an upgrade carries the old copies'
 // settings into the new programs (--copy-settings, --export/--import).
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,12 +19,13 @@
 #include "platform/program_block.h"
 #include "platform/std_output.h"
 #include "platform/system.h"
+#include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "tools/conf_fields.h"
 #include "tools/conf_transfer.h"
 #include "tools/display_render.h"
-#include "tools/dos_error_text.h"
 #include "tools/quoting_hint.h"
+#include "tools/system_reason.h"
 
 namespace {
 
@@ -43,11 +46,6 @@ constexpr std::string_view kUsage =
 // The most an import reads: an export is a few kilobytes.
 constexpr std::streamsize kMaxImport = 1 << 20;
 
-// 100 is what the block search gives for a file without either block.
-std::string LoadErrorText(uint16_t code) {
-  return code == 100 ? "not a vl3 or getvl3 program file" : tools::DosErrorText(code);
-}
-
 int Fail(const std::string& message) {
   con::WriteStandardError("vl3conf: " + message + "\n");
   return 2;
@@ -56,6 +54,11 @@ int Fail(const std::string& message) {
 int Usage() {
   con::WriteStandardError(kUsage);
   return 2;
+}
+
+int UnknownOption(std::string_view word) {
+  con::WriteStandardError("vl3conf: unknown option " + tools::SafeText(word) + "\n");
+  return Usage();
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -94,7 +97,7 @@ int Save(const std::string& path, const tools::ProgramSettings& before,
          const tools::ProgramSettings& after) {
   if (!tools::SameSettings(after, before)) {
     if (uint16_t rc = tools::SaveProgramSettings(path, after); rc != 0)
-      return Fail("cannot write " + tools::SafeText(path) + ": " + tools::DosErrorText(rc) +
+      return Fail("cannot write " + tools::SafeText(path) + ": " + tools::SystemReason(rc) +
                   "; nothing written");
   }
   return 0;
@@ -121,13 +124,19 @@ std::string ChangedLines(const tools::ProgramSettings& before,
 int Import(const std::string& path, const std::string& source) {
   tools::ProgramSettings settings;
   if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
-    return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
+    return Fail(tools::SafeText(path) + ": " + tools::ProgramFileReason(rc));
   std::string text;
   if (source == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
+    std::error_code dir_error;
+    if (std::filesystem::is_directory(source, dir_error))
+      return Fail(tools::SafeText(source) + ": " + std::strerror(EISDIR));
+    errno = 0;
     std::ifstream in(source, std::ios::binary);
-    if (!in) return Fail(tools::SafeText(source) + ": cannot be read");
+    if (!in)
+      return Fail(tools::SafeText(source) + ": " +
+                  (errno != 0 ? std::strerror(errno) : "cannot be read"));
     text.resize(static_cast<size_t>(kMaxImport) + 1);
     in.read(text.data(), kMaxImport + 1);
     text.resize(static_cast<size_t>(in.gcount()));
@@ -150,9 +159,9 @@ int Import(const std::string& path, const std::string& source) {
 int CopySettings(const std::string& from_path, const std::string& to_path) {
   tools::ProgramSettings from, to;
   if (uint16_t rc = tools::LoadProgramSettings(from_path, &from); rc != 0)
-    return Fail(tools::SafeText(from_path) + ": " + LoadErrorText(rc));
+    return Fail(tools::SafeText(from_path) + ": " + tools::ProgramFileReason(rc));
   if (uint16_t rc = tools::LoadProgramSettings(to_path, &to); rc != 0)
-    return Fail(tools::SafeText(to_path) + ": " + LoadErrorText(rc));
+    return Fail(tools::SafeText(to_path) + ": " + tools::ProgramFileReason(rc));
   tools::ProgramSettings changed = to;
   std::vector<std::string> warnings;
   std::string error;
@@ -202,7 +211,7 @@ int Setup(const std::string& dir, bool force) {
                    {home + "/getvl3", dir + "/getvl3", {}, {}}};
   for (Program& p : programs) {
     if (uint16_t rc = tools::LoadProgramSettings(p.installed, &p.fresh); rc != 0)
-      return Fail(tools::SafeText(p.installed) + ": " + LoadErrorText(rc));
+      return Fail(tools::SafeText(p.installed) + ": " + tools::ProgramFileReason(rc));
     p.set_up = p.fresh;
   }
   if (programs[0].fresh.kind != tools::ProgramKind::kVl3 ||
@@ -227,12 +236,12 @@ int Setup(const std::string& dir, bool force) {
   for (const Program& p : programs) {
     if (uint16_t rc = dos::CopyProgramFile(p.installed, p.target); rc != 0)
       return Fail("cannot copy " + tools::SafeText(p.installed) + " to " +
-                  tools::SafeText(p.target) + ": " + tools::DosErrorText(rc));
+                  tools::SafeText(p.target) + ": " + tools::SystemReason(rc));
     out += tools::SafeText(p.target) + ": a copy of " + tools::SafeText(p.installed) + "\n";
   }
   if (uint16_t rc = tools::SaveProgramSettings(programs[1].target, programs[1].set_up); rc != 0)
     return Fail("cannot write " + tools::SafeText(programs[1].target) + ": " +
-                tools::DosErrorText(rc));
+                tools::SystemReason(rc));
   out += tools::SafeText(programs[1].target) + ": reports as " +
          tools::SafeText(programs[0].target) + " does\n";
   con::WriteStandardOutput(out);
@@ -242,7 +251,7 @@ int Setup(const std::string& dir, bool force) {
 int PrintOrAssign(const std::string& path, int argc, char** argv) {
   tools::ProgramSettings settings;
   if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
-    return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
+    return Fail(tools::SafeText(path) + ": " + tools::ProgramFileReason(rc));
 
   if (argc == 2) {
     std::string out;
@@ -284,9 +293,7 @@ int PrintOrAssign(const std::string& path, int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (programs::AnswerHelpOrVersion(argc, argv, "vl3conf", kUsage)) return 0;
   if (argc < 2) return Usage();
   const std::string_view first = argv[1];
@@ -296,13 +303,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[3]) == "--force") return Setup(argv[2], true);
     return Usage();
   }
-  if (!first.empty() && first[0] == '-') return Usage();
+  if (!first.empty() && first[0] == '-') return UnknownOption(first);
   const std::string path = argv[1];
   if (argc >= 3 && std::string_view(argv[2]) == "--export") {
     if (argc != 3) return Usage();
     tools::ProgramSettings settings;
     if (uint16_t rc = tools::LoadProgramSettings(path, &settings); rc != 0)
-      return Fail(tools::SafeText(path) + ": " + LoadErrorText(rc));
+      return Fail(tools::SafeText(path) + ": " + tools::ProgramFileReason(rc));
     con::WriteStandardOutput(tools::ExportSettings(settings));
     CheckPartner(path, settings);
     return 0;
@@ -311,3 +318,7 @@ int main(int argc, char** argv) {
     return argc == 4 ? Import(path, argv[3]) : Usage();
   return PrintOrAssign(path, argc, argv);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return programs::CheckedEnd("vl3conf", Run(argc, argv), 2); }

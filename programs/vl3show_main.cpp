@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "platform/std_output.h"
+#include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "tools/conf_fields.h"
 #include "tools/display_render.h"
 #include "tools/display_show.h"
-#include "tools/dos_error_text.h"
 #include "tools/format_samples.h"
+#include "tools/system_reason.h"
 
 namespace {
 
@@ -26,19 +27,15 @@ constexpr std::string_view kUsage =
 int ShowFormats(const std::string& program) {
   tools::ProgramSettings settings;
   if (uint16_t rc = tools::LoadProgramSettings(program, &settings); rc != 0) {
-    con::WriteStandardError(
-        "vl3show: " + tools::SafeText(program) + ": " +
-        (rc == 100 ? std::string("not a vl3 or getvl3 program file") : tools::DosErrorText(rc)) +
-        "\n");
+    con::WriteStandardError("vl3show: " + tools::SafeText(program) + ": " +
+                            tools::ProgramFileReason(rc) + "\n");
     return 2;
   }
   con::WriteStandardOutput(tools::RenderFormatSamples(settings, con::StandardOutputIsTerminal()));
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (programs::AnswerHelpOrVersion(argc, argv, "vl3show", kUsage)) return 0;
   if (argc >= 2 && std::string_view(argv[1]) == "--formats") {
     if (argc != 3) {
@@ -61,6 +58,8 @@ int main(int argc, char** argv) {
       file = arg;
       have_file = true;
     } else {
+      if (!arg.empty() && arg[0] == '-')
+        con::WriteStandardError("vl3show: unknown option " + tools::SafeText(arg) + "\n");
       con::WriteStandardError(kUsage);
       return 2;
     }
@@ -75,3 +74,7 @@ int main(int argc, char** argv) {
   con::WriteStandardError(shown.err);
   return shown.exit_code;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return programs::CheckedEnd("vl3show", Run(argc, argv), 2); }

@@ -6,12 +6,15 @@
 
 #include "platform/child_process.h"
 #include "platform/std_output.h"
+#include "programs/checked_end.h"
 #include "watch/log_text.h"
 #include "watch/options.h"
 #include "watch/system_host.h"
 #include "watch/watcher.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   watch::Options options;
   std::string error;
@@ -39,4 +42,10 @@ int main(int argc, char** argv) {
   }
   watch::Watcher watcher(&host, options, start_dir);
   return watcher.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return programs::CheckedEnd("vl3watch", Run(argc, argv), watch::kExitBadSetUp);
 }

@@ -124,4 +124,23 @@ TEST_F(FailureReportE2E, MappingToAMissingDirectoryIsReportedAtStart) {
   }
 }
 
+// The editor reads its keys from a terminal; run from a script or cron
+// without one, its keys end at once and the run ends as a break, with
+// the reason on standard error.
+TEST_F(FailureReportE2E, EditorWithoutATerminalSaysItNeedsOne) {
+  const std::pair<const char*, const char*> words[] = {{"INSTALL", "INSTALL"},
+                                                       {"installb", "INSTALLB"}};
+  for (const auto& [word, command] : words) {
+    const testboard::RunResult r = testboard::RunProgramWithin(30, vl3, {word}, board.Host("OPUS"));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 255) << word;
+    EXPECT_NE(
+        r.err.find(std::string("vl3: ") + command +
+                   ": the editor needs a terminal: standard input ended before it was left\n"),
+        std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(board.Exists("OPUS/GETVL3.DAT"));
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
 // Every program answers --help and --version before anything else: a
 // usage text or its version on standard output, exit code 0, and no run
 // (no start-up screen, no last-caller file looked for, no file touched).
+// The version is the build's, one for all five.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/testlib/board.h"
 
@@ -11,7 +15,7 @@ namespace {
 
 TEST(HelpVersionE2E, EveryProgramAnswersBothWords) {
   testboard::TempDir dir;
-  for (const char* name : {"vl3", "getvl3", "vl3conf", "vl3show"}) {
+  for (const char* name : {"vl3", "getvl3", "vl3conf", "vl3show", "vl3watch"}) {
     const std::string program = testboard::BuiltProgram(name);
     for (const char* word : {"--help", "-h"}) {
       const testboard::RunResult r = testboard::RunProgram(program, {word}, dir.path());
@@ -28,6 +32,39 @@ TEST(HelpVersionE2E, EveryProgramAnswersBothWords) {
     EXPECT_EQ(r.err, "") << name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a program left a file";
+}
+
+// getvl3 takes a task word; a word that looks like an option is refused
+// before any file is looked at ("--bogus" would be line "-": LASTUSE-.BBS).
+TEST(HelpVersionE2E, Getvl3RefusesAnOptionItDoesNotKnow) {
+  testboard::Board board;
+  board.SetLastUser('-', "Jo Caller");
+  auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(board.root()))
+      names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"}, {"-V"}, {"1", "-x"}}) {
+    const testboard::RunResult r =
+        testboard::RunProgram(testboard::BuiltProgram("getvl3"), args, board.Host("OPUS"));
+    EXPECT_EQ(r.exit_code, 2) << args.back();
+    EXPECT_EQ(r.err.rfind("getvl3: unknown option " + args.back() + "\nusage: getvl3 ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.out, "") << args.back();
+  }
+  EXPECT_EQ(files(), before) << "a file was written";
+  // Task words still name their lines.
+  for (const auto& [word, file] :
+       {std::pair{"G", "LASTUSER.BBS"}, std::pair{"1", "LASTUSE1.BBS"}}) {
+    const testboard::RunResult r =
+        testboard::RunProgram(testboard::BuiltProgram("getvl3"), {word}, board.Host("OPUS"));
+    EXPECT_EQ(r.exit_code, 0) << word;
+    EXPECT_NE(r.out.find(std::string(file) + "  -  File Not Found"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(HostileE2E, ReportFilesThatAreNoFilesAreLeftOut) {
 }
 
 // vl3conf is given the program file by name: a FIFO, a directory or a
-// device there is refused at once.
+// device there is refused at once, in the system's words.
 TEST_F(HostileE2E, ProgramFileThatIsNoFileIsRefused) {
   for (Odd odd : kOdd) {
     SCOPED_TRACE(OddName(odd));
@@ -187,7 +187,10 @@ TEST_F(HostileE2E, ProgramFileThatIsNoFileIsRefused) {
           std::vector<std::string>{board.Host("OPUS/VL3.EXE"), "OutputFormat=1"}}) {
       auto r = Run(testboard::BuiltProgram("vl3conf"), args);
       EXPECT_EQ(r.exit_code, 2);
-      EXPECT_NE(r.err.find("VL3.EXE: access denied"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(odd == Odd::kDirectory ? "VL3.EXE: Is a directory\n"
+                                                  : "VL3.EXE: not a plain file\n"),
+                std::string::npos)
+          << r.err;
     }
   }
 }

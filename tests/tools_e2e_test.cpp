@@ -240,8 +240,57 @@ TEST(Vl3ConfE2E, BadInputChangesNothing) {
   ASSERT_EQ(::chmod(vl3.c_str(), 0555), 0);
   testboard::RunResult r = Conf({vl3, "OutputFormat=1"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("access denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(testboard::ReadBytes(vl3), vl3_bytes);
+}
+
+// A file that is no program file: the reason in the system's words, from
+// both tools that read one.
+TEST(Vl3ConfE2E, SaysWhyAFileIsNoProgramFile) {
+  testboard::TempDir dir;
+  const std::string text = dir.path() + "/README";
+  std::ofstream(text) << "not a program\n";
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {dir.path(), "Is a directory"},
+      {"/dev/null", "not a plain file"},
+      {dir.path() + "/missing", "No such file or directory"},
+      {dir.path() + "/none/vl3", "No such file or directory"},
+      {text, "not a vl3 or getvl3 program file"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = c.file + ": " + c.reason + "\n";
+    testboard::RunResult r = Conf({c.file});
+    EXPECT_EQ(r.exit_code, 2) << c.file;
+    EXPECT_EQ(r.err, "vl3conf: " + line);
+    r = RunProgram(BuiltProgram("vl3show"), {"--formats", c.file}, "");
+    EXPECT_EQ(r.exit_code, 2) << c.file;
+    EXPECT_EQ(r.err, "vl3show: " + line);
+  }
+}
+
+// An option neither tool knows is named, and nothing is run.
+TEST(ToolsE2E, AnUnknownOptionIsNamed) {
+  const std::string vl3 = BuiltProgram("vl3");
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"vl3conf", {"-V"}},
+      {"vl3conf", {"--bogus", vl3}},
+      {"vl3show", {"-V"}},
+      {"vl3show", {vl3, "--bogus"}},
+  };
+  for (const auto& c : cases) {
+    const testboard::RunResult r = RunProgram(BuiltProgram(c.program), c.args, "");
+    const std::string& word = c.args[0][0] == '-' ? c.args[0] : c.args[1];
+    EXPECT_EQ(r.exit_code, 2) << c.program << " " << word;
+    EXPECT_EQ(r.err.rfind(std::string(c.program) + ": unknown option " + word + "\nusage: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // C:\OPUS\VL3 typed without quotes reaches the program as C:OPUSVL3: the
@@ -326,9 +375,23 @@ TEST(Vl3ShowE2E, RendersPlainTextInAPipe) {
 
   r = RunProgram(BuiltProgram("vl3show"), {board.Host("OPUS/NONE.BBS")}, "");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("file not found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(RunProgram(BuiltProgram("vl3show"), {}, "").exit_code, 2);
+}
+
+// A show code on a drive without a mapping: the followed file says which
+// letter, and which variable maps it.
+TEST(Vl3ShowE2E, FollowNamesTheUnmappedDrive) {
+  testboard::Board board;
+  board.WriteFile("OPUS/VLIST.BBS", "Mail\r\n\x0FSD:\\MISC\\BYE\r\n");
+  const testboard::RunResult r =
+      RunProgram(BuiltProgram("vl3show"), {"--follow", board.Host("OPUS/VLIST.BBS")}, "", {},
+                 {{"VL3_DRIVE_D", ""}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("==> D:\\MISC\\BYE.BBS: drive D: is not mapped (set VL3_DRIVE_D) <==\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // What a sysop does with a board's copies: set them up from the installed
@@ -406,6 +469,35 @@ TEST_F(Vl3ConfCopiesE2E, SetupCopiesTheInstalledProgramsAndKeepsConfiguredCopies
                                              {vl3, "--export", "x"},
                                              {"--bogus"}})
     EXPECT_EQ(InstalledConf(bad).exit_code, 2) << bad.back();
+}
+
+// An export lost to a full disk is empty, or holds its first line alone:
+// importing it must not pass for an upgrade that carried every setting.
+TEST_F(Vl3ConfCopiesE2E, AnImportWithoutASettingIsRefused) {
+  const std::string vl3 = testboard::CopyProgram("vl3", board_.path());
+  const std::string pristine = testboard::ReadBytes(vl3);
+  const std::string empty = board_.path() + "/empty.settings";
+  const std::string header = board_.path() + "/header.settings";
+  testboard::WriteBytes(empty, "");
+  testboard::WriteBytes(header, "# vl3 settings\n");
+  const struct {
+    std::string source, input, err;
+  } cases[] = {
+      {empty, "", empty + ": holds no setting; nothing written"},
+      {header, "", header + ": holds no setting; nothing written"},
+      {"-", "", "standard input: holds no setting; nothing written"},
+      {"-", "\n# vl3 settings\n\n", "standard input: holds no setting; nothing written"},
+      {board_.path(), "", board_.path() + ": Is a directory"},
+      {board_.path() + "/missing", "", board_.path() + "/missing: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const testboard::RunResult r =
+        RunProgram(BuiltProgram("vl3conf"), {vl3, "--import", c.source}, "", c.input);
+    EXPECT_EQ(r.exit_code, 2) << c.source;
+    EXPECT_EQ(r.err, "vl3conf: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(testboard::ReadBytes(vl3), pristine);
 }
 
 TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
@@ -541,7 +633,6 @@ TEST(Vl3ShowE2E, FormatsRendersTheProgramsOwnSettings) {
     EXPECT_EQ(r.out, "");
   }
 }
-
 }  // namespace
 
 namespace {

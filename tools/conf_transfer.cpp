@@ -221,6 +221,7 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
   source_check.kind = Program::kVl3;
   source_check.vl3 = config::MakeInitialBlock();
   std::vector<std::string> cut;
+  int settings = 0;
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
@@ -246,6 +247,7 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
       return false;
     }
     const std::string name = Trim(line.substr(0, eq));
+    ++settings;
     const Setting* s = FindSettingOf(from, name);
     if (s == nullptr) {
       *error = where + "\"" + SafeText(name) + "\" is not a setting of " +
@@ -260,6 +262,12 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
       *error = where + why;
       return false;
     }
+  }
+  // An export cut to nothing (a full disk) must not pass for settings
+  // that were all as the program has them.
+  if (settings == 0) {
+    *error = "holds no setting";
+    return false;
   }
   *to = copy;
   warnings->insert(warnings->end(), cut.begin(), cut.end());

@@ -32,6 +32,8 @@ std::string ExportSettings(const ProgramSettings& settings);
 // not carry into to's program are checked all the same.  A path is stored
 // exactly as given (no editor rule); every value is checked first, and
 // on any failure *error names the line and why, and *to is unchanged.
+// Text without a single setting (empty, or the first line alone) is
+// refused: "holds no setting".
 bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std::string>* warnings,
                     std::string* error);
 

@@ -142,6 +142,9 @@ TEST(ExportImport, HandWrittenLinesAndTheirFaults) {
       {"AreaList=1,,,,,,,,,,,,,,,,,,,,2\n", "line 1: AreaList has 20 slots"},
       {"MailFile=C:\\\xE2\x82\xAC\n", "line 1: MailFile: the path holds a character"},
       {"UserFile=C:\\x\n# getvl3 settings\n", nullptr},
+      {"", "holds no setting"},
+      {"# vl3 settings\n", "holds no setting"},
+      {"\r\n# vl3 settings\r\n\r\n# a comment\n", "holds no setting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

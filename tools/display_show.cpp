@@ -6,7 +6,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_file.h"
 #include "tools/display_render.h"
-#include "tools/dos_error_text.h"
+#include "tools/system_reason.h"
 
 namespace tools {
 
@@ -53,7 +53,7 @@ ShowOutput ShowDisplayFiles(const std::string& path, bool follow, bool terminal)
   bool cut = false;
   uint16_t rc = ReadDisplayFile(path, &bytes, &host, &cut);
   if (rc != 0) {
-    result.err = "vl3show: cannot read " + SafeText(path) + ": " + DosErrorText(rc) + "\n";
+    result.err = "vl3show: cannot read " + SafeText(path) + ": " + SystemReason(rc) + "\n";
     result.exit_code = 2;
     return result;
   }
@@ -80,7 +80,7 @@ ShowOutput ShowDisplayFiles(const std::string& path, bool follow, bool terminal)
     if (!result.out.empty() && result.out.back() != '\n') result.out += '\n';
     rc = ReadDisplayFile(file, &bytes, &host, &cut);
     if (rc != 0) {
-      result.out += "==> " + SafeText(file) + ": " + DosErrorText(rc) + " <==\n";
+      result.out += "==> " + SafeText(file) + ": " + SystemReason(rc) + " <==\n";
       continue;
     }
     // Two names for one file (a relative and a full path) show it once.

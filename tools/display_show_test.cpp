@@ -30,7 +30,7 @@ TEST(DisplayShow, FollowShowsEachNamedFileOnce) {
             "Texts[show nul]\n[show C:\\OPUS\\MISC\\SYSMESS]\n"
             "==> c:\\opus\\misc\\sysmess.BBS <==\n"
             "Bye\n[show C:\\OPUS\\VLIST]\n[show C:\\OPUS\\GONE]\n"
-            "==> C:\\OPUS\\GONE.BBS: file not found <==\n");
+            "==> C:\\OPUS\\GONE.BBS: No such file or directory <==\n");
 }
 
 TEST(DisplayShow, MissingFileIsExitCodeTwo) {
@@ -38,7 +38,7 @@ TEST(DisplayShow, MissingFileIsExitCodeTwo) {
   ShowOutput r = ShowDisplayFiles("C:\\OPUS\\NONE.BBS", true, false);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vl3show: cannot read C:\\OPUS\\NONE.BBS: file not found\n");
+  EXPECT_EQ(r.err, "vl3show: cannot read C:\\OPUS\\NONE.BBS: No such file or directory\n");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const char kUsage[] =
     "  --getvl3 PATH    the getvl3 to run\n"
     "  --verbose        also a line when a run starts; the programs' output shown\n";
 
-const char kVersion[] = "vl3watch 1.0\n";
+const char kVersion[] = "vl3watch " VL3_VERSION "\n";
 
 namespace {
 
