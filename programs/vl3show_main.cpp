@@ -85,10 +85,10 @@ int ShowIndex(int argc, char** argv) {
   }
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  // The readers end a run as COMPILE's end: the line on standard error
-  // says what failed.
+  // The readers end a run as they end COMPILE: the line on standard error
+  // says what failed.  Ctrl-Break ends it with 255.
   const int code = rt::RunProgram(IndexBody);
-  if (!index_done) return code != 0 ? code : 2;
+  if (!index_done) return code == 255 ? 255 : 2;
   con::WriteStandardOutput(index_text);
   return 0;
 }
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     return ShowFormats(argv[2]);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--index") {
-    if (argc > 3) {
+    if (argc > 3 || (argc == 3 && argv[2][0] == '\0')) {
       con::WriteStandardError(kUsage);
       return 2;
     }

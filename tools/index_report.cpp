@@ -36,19 +36,29 @@ constexpr size_t kAreaWidth = 4, kNumberWidth = 5, kFromWidth = 16, kSubjectWidt
 constexpr size_t kUserWidth = 5, kNameWidth = 30, kCountWidth = 4;
 constexpr size_t kAreasColumn = kUserWidth + 2 + kNameWidth + 1 + kCountWidth + 2;
 constexpr size_t kLineWidth = 79;
+// A name field's width: a longer name matches nobody.
+constexpr size_t kNameSize = indexer::kNameSize;
 
-// bytes as they can go to a terminal (control bytes as ^X), cut to width
-// columns and padded to it.
-std::string Cell(std::string_view bytes, size_t width) {
+// bytes as they can go to a terminal (control bytes as ^X), cut to at
+// most width columns; *used gets the columns taken.
+std::string Clipped(std::string_view bytes, size_t width, size_t* used = nullptr) {
   std::string out;
-  size_t used = 0;
+  size_t n = 0;
   for (char c : bytes) {
     const std::string glyph = SafeGlyph(static_cast<unsigned char>(c));
     const size_t columns = glyph[0] == '^' && glyph.size() == 2 ? 2 : 1;
-    if (used + columns > width) break;
+    if (n + columns > width) break;
     out += glyph;
-    used += columns;
+    n += columns;
   }
+  if (used != nullptr) *used = n;
+  return out;
+}
+
+// As Clipped, padded to width.
+std::string Cell(std::string_view bytes, size_t width) {
+  size_t used = 0;
+  std::string out = Clipped(bytes, width, &used);
   out.append(width - used, ' ');
   return out;
 }
@@ -146,6 +156,8 @@ struct Walk {
   }
 
   void Examine(int area, const std::string& file, int number) {
+    // Output comes only at the end: Ctrl-Break is looked at here.
+    rt::CheckBreak();
     dos::File f;
     indexer::MsgHeader h;
     std::memset(&h, 0, sizeof h);
@@ -249,8 +261,8 @@ NameReport ExamineName(std::string_view name) {
     const indexer::AreaSlot& slot = indexer::AreaTable[static_cast<size_t>(a)];
     if (slot.MsgPath.empty()) continue;
     if (dos::ChangeDir(slot.MsgPath) != 0) {
-      report.notes.push_back("Area " + std::to_string(a) + ": " + slot.MsgPath +
-                             " is missing; COMPILE passes over it.");
+      report.notes.push_back("Area " + std::to_string(a) + ": " + Clipped(slot.MsgPath, 40) +
+                             " is missing, not scanned.");
       continue;
     }
     rt::Strict(dos::ListPlainFiles("*.MSG", &names), indexer::sites::kMessageList);
@@ -276,7 +288,7 @@ NameReport ExamineName(std::string_view name) {
 }
 
 std::string FormatNameReport(const NameReport& r) {
-  std::string out = "Mail on the board for \"" + SafeText(r.name) + "\"\n";
+  std::string out = "Mail on the board for \"" + Clipped(r.name, kNameSize) + "\"\n";
   if (r.to_all) out += "All-Users mail counts too: EnableToAll is on.\n";
   if (r.users.empty()) {
     out += "No user of that name in the user file.\n";
@@ -321,7 +333,7 @@ std::string FormatNameReport(const NameReport& r) {
     }
     if (any_to_all) out += "* to All-Users\n";
   }
-  for (const std::string& note : r.notes) out += SafeText(note) + "\n";
+  for (const std::string& note : r.notes) out += note + "\n";
   return out;
 }
 

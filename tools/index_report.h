@@ -60,8 +60,8 @@ struct NameReport {
 // directory as it found it.
 NameReport ExamineName(std::string_view name);
 
-// Plain text within 79 columns; control bytes of the board's files shown
-// as ^X.
+// Plain text within 79 columns; control bytes of the board's files (and
+// of the name) shown as ^X.
 std::string FormatNameReport(const NameReport& report);
 
 // One row of the index: a user index record and its mail record.
