@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/config_block.h"
+#include "platform/ascii_case.h"
 #include "platform/failure_note.h"
 #include "platform/runtime.h"
 #include "platform/std_output.h"
@@ -54,6 +55,20 @@ int ShowFormats(const std::string& program) {
 // The board's vl3, beside which --index runs.
 constexpr const char* kBoardVl3 = "vl3";
 
+// The caller's list is made by the board's getvl3: with another
+// OutputPath it reads another index than the one vl3 writes.
+void WarnOfAnotherIndex(const config::ConfigBlock& vl3) {
+  tools::ProgramSettings getvl3;
+  if (tools::LoadProgramSettings("getvl3", &getvl3) != 0 ||
+      getvl3.kind != tools::ProgramKind::kGetvl3)
+    return;
+  const std::string reads = getvl3.getvl3.OutputPath.Get();
+  const std::string writes = vl3.OutputPath.Get();
+  if (dos::AsciiUpper(reads) == dos::AsciiUpper(writes)) return;
+  con::WriteStandardError("vl3show: warning: getvl3 reads the index in " + tools::SafeText(reads) +
+                          ", vl3 writes it in " + tools::SafeText(writes) + "\n");
+}
+
 std::string index_name;
 bool index_by_name = false;
 std::string index_text;
@@ -76,6 +91,7 @@ int ShowIndex(int argc, char** argv) {
     return 2;
   }
   config::Config = settings.vl3;
+  WarnOfAnotherIndex(settings.vl3);
   if (argc == 3) {
     // Typed on a UTF-8 terminal; names in the board's files are code page
     // 437.  Bytes that are no such text are taken as they are.

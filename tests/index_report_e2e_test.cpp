@@ -126,7 +126,7 @@ TEST_F(IndexReportE2E, EachReasonOnceWithTheSendersMadeSafe) {
   }
 }
 
-TEST_F(IndexReportE2E, EndsWithAReasonWhereItCannotReadTheBoard) {
+TEST_F(IndexReportE2E, SaysWhatStandsInItsWay) {
   board.SetUsers({{"Ann Lee", 10}});
   board.AddArea(1, "A1");
   // No index yet: the report says so and still lists the board's mail.
@@ -135,6 +135,13 @@ TEST_F(IndexReportE2E, EndsWithAReasonWhereItCannotReadTheBoard) {
   EXPECT_NE(fresh.out.find("No index yet"), std::string::npos) << fresh.out;
   EXPECT_EQ(Show({"--index"}).out,
             "No index yet (VL3_USER.BBS or VL3_Data.BBS missing): run vl3 COMPILE.\n");
+
+  // The caller's list comes from getvl3: one that reads another index is
+  // named.
+  const std::string getvl3 = testboard::CopyProgram("getvl3", board.Host("OPUS"));
+  testboard::PatchBlock(getvl3, ".getvl3cfg", 0, testboard::BlockText("C:\\ELSE"));
+  EXPECT_EQ(Show({"--index"}).err,
+            "vl3show: warning: getvl3 reads the index in C:\\ELSE, vl3 writes it in C:\\Opus\n");
 
   board.Remove("OPUS/USER.BBS");
   const auto no_users = Show({"--index", "Ann Lee"});
