@@ -218,9 +218,9 @@ void LookUpList(std::string_view name, getmail::CallerMail* caller, NameReport* 
 
 }  // namespace
 
-std::string ListingText(Listing listing, bool marked) {
+std::string ListingText(Listing listing) {
   switch (listing) {
-    case Listing::kListed: return marked ? "listed with r" : "listed";
+    case Listing::kListed: return "listed";
     case Listing::kNoSuchUser: return "name not in the user file";
     case Listing::kAreaNotSelected: return "area not selected";
     case Listing::kNumberPast: return "number past 9,998";
@@ -329,7 +329,7 @@ std::string FormatNameReport(const NameReport& r) {
       out += Trimmed(RightAligned(std::to_string(m.area), kAreaWidth) + " " +
                      RightAligned(number, kNumberWidth) + (m.all_users ? "* " : "  ") +
                      Cell(m.from, kFromWidth) + " " + Cell(m.subject, kSubjectWidth) + " " +
-                     ListingText(m.listing, m.marked));
+                     (m.marked ? "listed as r" + m.number : ListingText(m.listing)));
     }
     if (any_to_all) out += "* to All-Users\n";
   }

@@ -29,8 +29,9 @@ enum class Listing {
   kNotIndexed,       // none of these: the index is older than the board
 };
 
-// The column text: "listed", "area not selected", ...
-std::string ListingText(Listing listing, bool marked);
+// The column text: "listed", "area not selected", ...  (A marked number
+// shows as "listed as r15".)
+std::string ListingText(Listing listing);
 
 struct NamedMessage {
   int area = 0;

@@ -111,7 +111,7 @@ TEST_F(IndexReportTest, MarkedNumbersShowAsTheMailListShowsThem) {
   const tools::NameReport ann = tools::ExamineName("Ann Lee");
   EXPECT_EQ(Listings(ann).at({1, "3"}), Listing::kListed) << "Recd is not looked at";
   const std::string text = tools::FormatNameReport(ann);
-  EXPECT_NE(text.find("Hello             listed with r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hello             listed as r3\n"), std::string::npos) << text;
 
   const tools::IndexTable table = tools::ReadIndexTable();
   EXPECT_EQ(table.areas, 5);
