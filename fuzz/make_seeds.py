@@ -144,6 +144,15 @@ SEEDS = {
         "getvl3": b'# getvl3 settings\nOutputPath=C:\\OPUS\nMailFile=C:\\OPUS\\MISC\\Ismail\nNoMailFile=C:\\OPUS\\MISC\\Nomail\nLinkFile=C:\\Opus\\Misc\\ShowFile\nPauseAfterDisplay=yes\nShowMsgText=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\n',
         "hand": b'# hand-written\r\nShowMsgText = yes\r\nMailFile=C:\\100%\\\xc3\xa9t\xc3\xa9%01\r\nAreaList=3,,12\r\nOutputFormat=9\r\n',
     },
+    "index_report": {
+        # Flags: Recd looked at, levels, All-Users mail on.
+        "board": b"\x07" + CUT.join([b"Jo Caller", user_record("Sysop", 0x0A) + user_record("Jo Caller"),
+                                     users_index(), data_index(),
+                                     message("Jo Caller", frm="\x1b[31mEvil", subject="Caf\x82"),
+                                     message("All-Users")]),
+        "no_index": b"\x00" + CUT.join([b"Sysop", user_record("Sysop"), b"", b"",
+                                       message("Sysop", attribute=4), message("Sysop")]),
+    },
 }
 
 for target, seeds in SEEDS.items():

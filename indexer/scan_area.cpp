@@ -47,22 +47,14 @@ class BatchedDrawing {
   bool direct_;
 };
 
-// The first user whose whole name is the addressee and who may read the
-// area gets the message.  Whole names, not keys: two users who share their
-// first 12 letters, or a user whose name begins another's, must never be
-// given each other's private mail.  A number marked with kMarkOffset says
-// that Recd was not looked at.
+// A number marked with kMarkOffset says that Recd was not looked at.
 void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
   if (RcvdFlag) return;
-  const config::ConfigBlock& cfg = config::Config;
-  const int16_t area_level = AreaTable[area_no].AreaLevel;
-  for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
-    if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
-    int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
-    AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
-               static_cast<int16_t>(msg_no + mark));
-    return;
-  }
+  const int u = PersonalRecipient(area_no, header);
+  if (u == 0) return;
+  const int mark = config::Config.CheckRcvdMail ? 0 : kMarkOffset;
+  AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
+             static_cast<int16_t>(msg_no + mark));
 }
 
 void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
@@ -73,6 +65,19 @@ void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
 }
 
 }  // namespace
+
+int PersonalRecipient(int area_no, const MsgHeader& header) {
+  // Whole names, not keys: two users who share their first 12 letters, or
+  // a user whose name begins another's, must never be given each other's
+  // private mail.
+  const config::ConfigBlock& cfg = config::Config;
+  const int16_t area_level = AreaTable[area_no].AreaLevel;
+  for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
+    if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
+    return u;
+  }
+  return 0;
+}
 
 bool AreaSelected(int area_no) {
   const config::ConfigBlock& cfg = config::Config;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "indexer/opus_files.h"
 #include "platform/read_ahead.h"
 
 namespace indexer {
@@ -11,6 +12,11 @@ namespace indexer {
 // Whether area n is scanned under IncludeAreas, ExcludeAreas and AreaList
 // (its path aside).
 bool AreaSelected(int area_no);
+
+// Who a message in area n is personal mail for: the first user whose whole
+// name is the addressee and who may read the area (with CheckPrivilege);
+// 0 for nobody.  Recd aside.  The user table must be loaded.
+int PersonalRecipient(int area_no, const MsgHeader& header);
 
 // An area as the scan takes it: its number, its message path and the
 // first number it examines.

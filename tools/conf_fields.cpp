@@ -152,8 +152,8 @@ bool ApplyAreaList(uint8_t* list, std::string_view value, std::string* error) {
   return true;
 }
 
-// UTF-8 to code page 437; false with *bad set for a character the code
-// page lacks or a control character.
+}  // namespace
+
 bool ToCp437(std::string_view utf8, std::string* out, std::string* bad) {
   out->clear();
   for (size_t i = 0; i < utf8.size();) {
@@ -185,8 +185,6 @@ bool ToCp437(std::string_view utf8, std::string* out, std::string* bad) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string_view ProgramName(ProgramKind kind) {
   return kind == ProgramKind::kVl3 ? "vl3" : "getvl3";

@@ -65,6 +65,10 @@ bool SetSetting(ProgramSettings* settings, const config::Setting& setting, std::
 // One "Field=Value".  On failure *error says why and nothing changes.
 bool ApplyAssignment(ProgramSettings* settings, std::string_view assignment, std::string* error);
 
+// UTF-8 to code page 437; false with *bad set for a character the code
+// page lacks or a control character.
+bool ToCp437(std::string_view utf8, std::string* out, std::string* bad);
+
 // The path entry's rule: ASCII letters upper-cased, a final ".BBS" cut
 // (the fields hold names without extension; a directory that only ends
 // in BBS keeps it).  The text is taken as UTF-8 and stored in code page
