@@ -130,13 +130,14 @@ TEST_F(WatchE2E, WithoutIndexFilesItCompilesBeforeTheFirstReports) {
 TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.3"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   To("MSG/GENERAL", 3, "Fred Bloggs");
   EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #1 - 2,3")) << w->Err();
   // The new index is in place just before UPDATE ends, and the watcher
   // notes the end only once it has seen it.
-  EXPECT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
-  EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 1) << w->Err();
+  EXPECT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0", 2)) << w->Err();
+  // The start's UPDATE and the one for the new message.
+  EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 2) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
   Stop(*w);
 }
@@ -144,7 +145,7 @@ TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
 TEST_F(WatchE2E, ABurstOfTossedMailGivesAtMostTwoUpdates) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.5"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   // A tosser writes 1,000 messages as fast as it can; the sysop reads
   // each caller's list only when it is done.
   for (int n = 3; n < 1003; ++n) To("MSG/ECHO", n, n % 2 ? "Jane Doe" : "Fred Bloggs");
@@ -153,7 +154,7 @@ TEST_F(WatchE2E, ABurstOfTossedMailGivesAtMostTwoUpdates) {
   // burst caused has run (there is never more than one at a time).
   To("MSG/GENERAL", 3, "Sysop");
   ASSERT_TRUE(ProbeUntil("Sysop", "Area #1 - 3")) << w->Err();
-  EXPECT_LE(w->CountLines("vl3 UPDATE: exit 0"), 3) << w->Err();
+  EXPECT_LE(w->CountLines("vl3 UPDATE: exit 0"), 4) << w->Err();  // the start's too
   EXPECT_TRUE(Has(Probe("Jane Doe"), ",1001")) << Probe("Jane Doe");
   Stop(*w);
 }
@@ -162,13 +163,13 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   To("MSG/GENERAL", 3, "New Caller");
   auto w = Watch({"--settle", "0.3"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
 
   // At every call the board rewrites the caller's record (here its
   // privilege byte) and a message changes: only UPDATE runs.
   board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}});
   To("MSG/GENERAL", 4, "Jane Doe");
-  ASSERT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0", 2)) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
 
   // A new user: COMPILE finds the mail that waited for them.
@@ -188,7 +189,7 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
 TEST_F(WatchE2E, SighupTakesUpNewSettingsAndCompilesWhenTheyScanOtherAreas) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.2"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   ASSERT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1"));
 
   // Settings that change nothing scanned: read, and nothing runs.
@@ -272,7 +273,7 @@ TEST_F(WatchE2E, RunsTheBoardsOwnCopiesElseThoseBesideItself) {
   fs::remove(vl3_);
   fs::remove(getvl3_);
   auto w = Watch({"--verbose"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   EXPECT_TRUE(Has(w->Err(), "vl3 " + testboard::BuiltProgram("vl3") + ", getvl3 " +
                                 testboard::BuiltProgram("getvl3") + "\n"))
       << w->Err();
@@ -287,7 +288,7 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   fs::permissions(failing, fs::perms::owner_all);
   auto w = Watch({"--settle", "0.2", "--getvl3", failing, "--lines", "2"});
   ASSERT_TRUE(w->WaitForLines("no last-caller file")) << w->Err();
-  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: failed, exit 7")) << w->Err();
 
   // An area directory moved away and back: warned, watched again.
   fs::rename(board_.Host("OPUS/MSG/ECHO"), board_.Host("OPUS/MSG/ECHO.OLD"));
@@ -298,7 +299,7 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
 
   board_.SetLastUser('2', "Jane Doe");
-  EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7", 2)) << w->Err();
+  EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: failed, exit 7", 2)) << w->Err();
   Stop(*w);
 }
 
