@@ -240,6 +240,143 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   EXPECT_TRUE(Has(Probe("Fred Bloggs"), ",5002"));
 }
 
+TEST_F(WatchE2E, ARestartCatchesUpAndNoListOutlivesTheWatcher) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('R', "Fred Bloggs");
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 2"));
+  Stop(*w);
+  EXPECT_TRUE(Has(w->Err(), "the display files of lines R are emptied")) << w->Err();
+
+  // While it is down: mail is tossed and Jane logs on.  She sees an empty
+  // list, never Fred's.
+  To("MSG/GENERAL", 3, "Fred Bloggs");
+  board_.SetLastUser('R', "Jane Doe");
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist.bbs"), "");
+
+  // Started again: the tossed mail is in the index before the first report.
+  w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
+  EXPECT_TRUE(Has(Probe("Fred Bloggs"), "Area #1 - 2,3"));
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 1")) << w->Err();
+
+  // A user appended, and the watcher killed before it took them up: the
+  // next start compiles, so the mail waiting for them is found.
+  To("MSG/ECHO", 2, "New Caller");
+  board_.SetUsers(
+      {{"Sysop", 0x0A}, {"Jane Doe", 0x04}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  w->Signal(SIGKILL);
+  w->WaitForExit();
+  w = Watch({"--settle", "30"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "the board's users or areas changed since the index was built: "
+                            "COMPILE first"))
+      << w->Err();
+  EXPECT_TRUE(Has(Probe("New Caller"), "Area #2 - 2"));
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, EachLineThatLoggedOnHasItsReadMailDropped) {
+  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                    {vl3_, "RescanOnUpdate=yes", "CheckRcvdMail=yes"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A board of lines 1 and 2 only: there is no LASTUSER.BBS.
+  auto w = Watch({"--lines", "1,2", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 0")) << w->Err();
+  // New mail with no caller yet: indexed all the same.
+  To("MSG/ECHO", 2, "Fred Bloggs");
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
+
+  // Jane on line 1, Fred on line 2; each reads a message.
+  board_.SetLastUser('1', "Jane Doe");
+  board_.SetLastUser('2', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 0", 2)) << w->Err();
+  board_.AddMessage("MSG/GENERAL", 1, testboard::MessageTo("Jane Doe", 0x04));
+  board_.AddMessage("MSG/GENERAL", 2, testboard::MessageTo("Fred Bloggs", 0x04));
+  ASSERT_TRUE(WaitUntil([&] { return !Has(Probe("Jane Doe"), "Area #1"); })) << w->Err();
+  ASSERT_TRUE(WaitUntil([&] { return !Has(Probe("Fred Bloggs"), "Area #1"); })) << w->Err();
+  EXPECT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1"));
+  EXPECT_TRUE(Has(w->Err(), "vl3 UPDATE 1: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "vl3 UPDATE 2: exit 0")) << w->Err();
+  EXPECT_FALSE(Has(w->Err(), "File Not Found")) << w->Err();
+  EXPECT_FALSE(Has(w->Err(), "failed")) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, ANewUsersFirstReportListsTheMailWaitingForThem) {
+  To("MSG/GENERAL", 3, "New Caller");
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A settle time far longer than any wait here: the report waits for the
+  // COMPILE, not for the settle time.
+  auto w = Watch({"--lines", "1", "--settle", "60"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  board_.SetUsers(
+      {{"Sysop", 0x0A}, {"Jane Doe", 0x04}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  board_.SetLastUser('1', "New Caller");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 3")) << w->Err();
+  const std::string err = w->Err();
+  EXPECT_LT(err.find("vl3 COMPILE: exit 0"), err.rfind("getvl3 1: exit 0")) << err;
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, AKilledRunRunsOnceMoreAndAStalledOneIsStopped) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Jane Doe");
+  // A report killed from outside the first time it runs, then the real one.
+  const std::string once = board_.Host("killed-once-getvl3");
+  board_.WriteFile("killed-once-getvl3", "#!/bin/sh\nif [ -e " + board_.Host("ran") +
+                                             " ]; then exec " + getvl3_ + " \"$@\"; fi\ntouch " +
+                                             board_.Host("ran") + "\nkill -9 $$\n");
+  fs::permissions(once, fs::perms::owner_all);
+  auto w = Watch({"--lines", "1", "--getvl3", once});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "line 1: getvl3 1: killed by signal 9, ")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "; running it again")) << w->Err();
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 1"));
+  Stop(*w);
+
+  // A report that hangs: stopped at its limit, its list emptied, and the
+  // stop does not wait for it.
+  const std::string stalls = board_.Host("stalling-getvl3");
+  board_.WriteFile("stalling-getvl3", "#!/bin/sh\nexec sleep 1000\n");
+  fs::permissions(stalls, fs::perms::owner_all);
+  w = Watch({"--lines", "1", "--getvl3", stalls, "--report-limit", "0.5"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: stopped, ")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "still running after 500 ms (--report-limit); stopping it"))
+      << w->Err();
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist1.bbs"), "");
+  board_.SetLastUser('1', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("getvl3 1: still running", 2)) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, AnAreaThatIsALinkIsWatchedWhereItLeads) {
+  fs::rename(board_.Host("OPUS/MSG/ECHO"), board_.Host("OPUS/ECHOA"));
+  fs::create_directory_symlink(board_.Host("OPUS/ECHOA"), board_.Host("OPUS/MSG/ECHO"));
+  board_.MakeDir("OPUS/ECHOB");
+  board_.WriteFile("OPUS/ECHOB/1.MSG", board_.ReadFile("OPUS/ECHOA/1.MSG"));
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
+  board_.AddMessage("ECHOA", 2, testboard::MessageTo("Fred Bloggs"));
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
+
+  // Pointed elsewhere: followed, and the area indexed as it is there.
+  board_.AddMessage("ECHOB", 5, testboard::MessageTo("Fred Bloggs"));
+  fs::remove(board_.Host("OPUS/MSG/ECHO"));
+  fs::create_directory_symlink(board_.Host("OPUS/ECHOB"), board_.Host("OPUS/MSG/ECHO"));
+  ASSERT_TRUE(w->WaitForLines("area 2 directory C:\\OPUS\\MSG\\ECHO now leads to ")) << w->Err();
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 5")) << w->Err();
+  board_.AddMessage("ECHOB", 6, testboard::MessageTo("Fred Bloggs"));
+  EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 5,6")) << w->Err();
+  Stop(*w);
+}
+
 TEST_F(WatchE2E, BadSetUpsEndWithExitTwoAndThePath) {
   const struct {
     std::vector<std::string> args;

@@ -468,9 +468,10 @@ int64_t Watcher::StopOverdueRuns(int64_t now) {
     const bool report = r.job.kind == JobKind::kReport;
     const int64_t limit = report ? options_.report_limit_ms : options_.index_limit_ms;
     if (now - r.started_ms >= limit) {
-      Log("line " + LineName(r.job) + ": " + r.what + ": still running after " +
-          std::to_string(limit / 1000) + " s (" + (report ? "--report-limit" : "--index-limit") +
-          "); stopping it");
+      const std::string after = limit % 1000 == 0 ? std::to_string(limit / 1000) + " s"
+                                                  : std::to_string(limit) + " ms";
+      Log("line " + LineName(r.job) + ": " + r.what + ": still running after " + after + " (" +
+          (report ? "--report-limit" : "--index-limit") + "); stopping it");
       r.killed = true;
       host_->Kill(child);
       continue;
