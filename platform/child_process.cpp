@@ -132,7 +132,8 @@ std::string CapturedTail(int file, size_t max_bytes) {
   struct stat st;
   if (file < 0 || fstat(file, &st) != 0) return std::string();
   const off_t size = st.st_size;
-  const off_t from = size > static_cast<off_t>(max_bytes) ? size - static_cast<off_t>(max_bytes) : 0;
+  const off_t from =
+      size > static_cast<off_t>(max_bytes) ? size - static_cast<off_t>(max_bytes) : 0;
   std::string text(static_cast<size_t>(size - from), '\0');
   size_t got = 0;
   while (got < text.size()) {

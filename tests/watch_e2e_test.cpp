@@ -214,19 +214,16 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   for (int n = 3; n < 5003; ++n) To("MSG/ECHO", n, "Fred Bloggs");
   auto w = Watch({"--settle", "0.2"});
   int child = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto c = w->Children();
-        // Caught once it runs vl3 (before that it is still the watcher's copy).
-        if (c.empty() ||
-            !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"),
-                 "COMPILE"))
-          return false;
-        child = c.front();
-        kill(child, SIGSTOP);
-        return true;
-      }))
-      << w->Err();
+  ASSERT_TRUE(WaitUntil([&] {
+    auto c = w->Children();
+    // Caught once it runs vl3 (before that it is still the watcher's copy).
+    if (c.empty() ||
+        !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"), "COMPILE"))
+      return false;
+    child = c.front();
+    kill(child, SIGSTOP);
+    return true;
+  })) << w->Err();
   w->Signal(SIGTERM);
   EXPECT_TRUE(w->WaitForLines("stopping after vl3 COMPILE ends")) << w->Err();
   EXPECT_TRUE(w->Running());
@@ -271,8 +268,9 @@ TEST_F(WatchE2E, ARestartCatchesUpAndNoListOutlivesTheWatcher) {
   w->WaitForExit();
   w = Watch({"--settle", "30"});
   ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
-  EXPECT_TRUE(Has(w->Err(), "the board's users or areas changed since the index was built: "
-                            "COMPILE first"))
+  EXPECT_TRUE(Has(w->Err(),
+                  "the board's users or areas changed since the index was built: "
+                  "COMPILE first"))
       << w->Err();
   EXPECT_TRUE(Has(Probe("New Caller"), "Area #2 - 2"));
   Stop(*w);

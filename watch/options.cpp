@@ -21,7 +21,7 @@ const char kUsage[] =
     "  --report-limit S a report still running after S seconds is stopped (10)\n"
     "  --index-limit S  an index run still going after S seconds is stopped (600)\n"
     "  --new-user-wait S  how long a logon's report waits for the COMPILE of a\n"
-    "                   new user (default 5)\n"
+    "                   new user (default 3)\n"
     "  --vl3 PATH       the vl3 to run and take the settings from\n"
     "  --getvl3 PATH    the getvl3 to run\n"
     "  --verbose        also a line when a run starts; the programs' output shown\n";
@@ -59,7 +59,8 @@ bool ParseSeconds(const std::string& text, int64_t* ms) {
 
 bool ParseClock(const std::string& text, int* minute_of_day) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3) return false;
+  if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3)
+    return false;
   int hour = 0, minute = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (i == colon) continue;
@@ -115,8 +116,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--settle takes seconds from 0 to 86400, e.g. 2 or 0.5";
         return false;
       }
-    } else if (word == "--report-limit" || word == "--index-limit" ||
-               word == "--new-user-wait") {
+    } else if (word == "--report-limit" || word == "--index-limit" || word == "--new-user-wait") {
       if (!take("a number of seconds")) return false;
       int64_t* ms = word == "--report-limit"  ? &o.report_limit_ms
                     : word == "--index-limit" ? &o.index_limit_ms

@@ -13,9 +13,9 @@ struct Options {
   int64_t report_limit_ms = 10000;
   int64_t index_limit_ms = 600000;
   // How long a caller's report waits for the COMPILE a new user asks for.
-  int64_t new_user_wait_ms = 5000;
+  int64_t new_user_wait_ms = 3000;
   int compile_at = -1;  // minute of the day of the nightly COMPILE, or -1
-  std::string vl3;  // empty: found as the board would find it
+  std::string vl3;      // empty: found as the board would find it
   std::string getvl3;
   bool verbose = false;
   bool help = false;

@@ -62,6 +62,7 @@ void Scheduler::JobEnded(const Job& job) {
     return;
   }
   vl3_running_ = false;
+  if (job.kind == JobKind::kCompile && !compile_due_) board_compile_ = false;
   // The start's run, or a COMPILE: what the held reports waited for.
   // Reports held for a COMPILE still due wait on (with their deadline).
   if (start_run_ && updates_due_.empty() && !compile_due_) start_run_ = false;
@@ -76,10 +77,14 @@ void Scheduler::HoldOrRun(char line, int64_t until, std::vector<Job>* jobs) {
     reports_again_.insert(line);
     return;
   }
+  // Only a COMPILE for a changed board can bring a caller into the index:
+  // the nightly one is not waited for.
   const bool compile_ahead =
-      start_run_ || compile_due_ || (vl3_running_ && vl3_kind_ == JobKind::kCompile);
+      start_run_ ||
+      (board_compile_ && (compile_due_ || (vl3_running_ && vl3_kind_ == JobKind::kCompile)));
   if (compile_ahead && until > 0) {
-    auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.line == line; });
+    auto it =
+        std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.line == line; });
     if (it == held_.end()) held_.push_back(Held{line, until});
     return;
   }
@@ -99,7 +104,7 @@ std::vector<Job> Scheduler::Due(int64_t now, const std::function<bool()>& board_
     // Asked even when the answer is known: the board's users and areas
     // are taken up anew.
     const bool changed = board_changed && board_changed();
-    if (changed || board_changed_) compile_due_ = true;
+    if (changed || board_changed_) compile_due_ = board_compile_ = true;
     board_changed_ = false;
   }
 

@@ -7,8 +7,9 @@
 // - A caller's report runs the moment the line's last-caller file is
 //   written; it never waits for an UPDATE (the index files are replaced
 //   by rename, so a report reads the old pair or the new one).  It waits,
-//   up to the new-user wait, for a COMPILE due or running: a caller who
-//   has just registered is in the index only after it.  A line written
+//   up to the new-user wait, for a COMPILE due or running for a changed
+//   board: a caller who has just registered is in the index only after
+//   it.  A line written
 //   again while its report runs gets one more report after it.
 // - Message changes wait until the areas have been quiet for the settle
 //   time, then one UPDATE runs for each line that had a logon since its
@@ -95,6 +96,7 @@ class Scheduler {
   JobKind vl3_kind_ = JobKind::kUpdate;
   bool start_run_ = false;  // the start's index run is due or running
   bool compile_due_ = false;
+  bool board_compile_ = false;  // the COMPILE due or running is for a changed board
   // Lines with a logon since their last UPDATE, in the order of logon.
   std::vector<char> logged_on_;
   // This round's UPDATEs still to run.

@@ -78,6 +78,14 @@ TEST(SchedulerStart, ALogonWaitsForTheCompileOfANewUserWithinItsBudget) {
   EXPECT_EQ(slow.WaitMs(110), kNewUserWait);
   EXPECT_EQ(Show(DueUnchanged(slow, 110 + kNewUserWait)), "report 1;");
 
+  // The nightly COMPILE brings no one new: a logon does not wait for it.
+  Scheduler nightly(kSettle, kNewUserWait);
+  Begin(nightly);
+  nightly.CompileNow();
+  ASSERT_EQ(Show(DueUnchanged(nightly, 100)), "compile R;");
+  nightly.LastCallerWritten('1', 110);
+  EXPECT_EQ(Show(DueUnchanged(nightly, 110)), "report 1;");
+
   // The board only rewrote the caller's record: no wait at all.
   Scheduler same(kSettle, kNewUserWait);
   Begin(same);

@@ -143,10 +143,10 @@ bool Watcher::LoadBoard(bool fatal) {
 
   // The display files lie where getvl3's own settings say.
   config::CompanionConfig companion{};
-  display_path_ = dos::ReadProgramBlock(getvl3_, config::kCompanionSection, &companion,
-                                        sizeof companion) == 0
-                      ? companion.OutputPath.Get()
-                      : layout.output_path;
+  display_path_ =
+      dos::ReadProgramBlock(getvl3_, config::kCompanionSection, &companion, sizeof companion) == 0
+          ? companion.OutputPath.Get()
+          : layout.output_path;
 
   BoardLayout old = layout_;
   layout_ = layout;
@@ -214,8 +214,7 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
       // A directory reached through a link is watched where the link
       // leads; the link may be pointed elsewhere later.
       p->target = host_->WatchTarget(host);
-      if (p->target != host && next_link_check_ < 0)
-        next_link_check_ = host_->NowMs() + retry_ms_;
+      if (p->target != host && next_link_check_ < 0) next_link_check_ = host_->NowMs() + retry_ms_;
       if (p->reported_gone) Log(DescribePlace(*p) + " is back");
       p->reported_gone = false;
       return true;
@@ -468,8 +467,8 @@ int64_t Watcher::StopOverdueRuns(int64_t now) {
     const bool report = r.job.kind == JobKind::kReport;
     const int64_t limit = report ? options_.report_limit_ms : options_.index_limit_ms;
     if (now - r.started_ms >= limit) {
-      const std::string after = limit % 1000 == 0 ? std::to_string(limit / 1000) + " s"
-                                                  : std::to_string(limit) + " ms";
+      const std::string after =
+          limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms";
       Log("line " + LineName(r.job) + ": " + r.what + ": still running after " + after + " (" +
           (report ? "--report-limit" : "--index-limit") + "); stopping it");
       r.killed = true;
@@ -495,7 +494,8 @@ void Watcher::FollowMovedLinks() {
     // Pointed elsewhere (or at nothing): watched anew where it leads now.
     const int old = p.watch;
     p.watch = -1;
-    if (std::none_of(places_.begin(), places_.end(), [&](const Place& q) { return q.watch == old; }))
+    if (std::none_of(places_.begin(), places_.end(),
+                     [&](const Place& q) { return q.watch == old; }))
       host_->Unwatch(old);
     if (!target.empty()) Log(DescribePlace(p) + " now leads to " + Printable(target));
     WatchOne(&p, false);
@@ -539,7 +539,8 @@ void Watcher::EmptyDisplayFiles(char line) {
     if (!dos::Exists(path)) continue;
     dos::File f;
     if (f.Create(path) == 0 && f.Close() == 0) continue;
-    Log("warning: cannot empty " + Printable(path) + ": it may still hold an earlier caller's list");
+    Log("warning: cannot empty " + Printable(path) +
+        ": it may still hold an earlier caller's list");
   }
 }
 
@@ -552,8 +553,8 @@ std::string Watcher::BoardDigest() const {
   uint64_t h = 0xcbf29ce484222325ull;
   for (const UserName& u : users) h = Fnv(Fnv(h, u), std::string_view("\0", 1));
   for (const AreaSlot& a : ScannedAreas(layout_, areas))
-    h = Fnv(h, std::to_string(a.number) + "|" + a.msg_path + "|" + std::to_string(a.privilege) +
-                   "\n");
+    h = Fnv(h,
+            std::to_string(a.number) + "|" + a.msg_path + "|" + std::to_string(a.privilege) + "\n");
   char text[64];
   std::snprintf(text, sizeof text, "vl3watch built-from %zu %016llx\r\n", users.size(),
                 static_cast<unsigned long long>(h));

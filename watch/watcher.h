@@ -43,8 +43,8 @@ class Watcher {
     Job job;
     std::string what;  // "getvl3 1", "vl3 UPDATE 1"
     int64_t started_ms = 0;
-    bool retried = false;  // started again after a signal ended it
-    bool killed = false;   // stopped by us, past its time limit
+    bool retried = false;    // started again after a signal ended it
+    bool killed = false;     // stopped by us, past its time limit
     std::string built_from;  // COMPILE: the board it started on
   };
   // One watched directory and what it holds for the board.  Two of them

@@ -26,9 +26,9 @@ class FakeHost : public Host {
   int64_t NowMs() override { return now_; }
   WallClock Clock() override {
     const int64_t s = 12 * 3600 + now_ / 1000;
-    return WallClock{{2027, 1, 1 + static_cast<int>(s / 86400)},
-                     {static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60),
-                      static_cast<int>(s % 60)}};
+    return WallClock{
+        {2027, 1, 1 + static_cast<int>(s / 86400)},
+        {static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)}};
   }
   std::string WatchTarget(const std::string& host_dir) override { return host_dir; }
   void Kill(int child) override { killed.push_back(child); }
@@ -225,7 +225,8 @@ TEST_F(WatcherTest, CompileAtRunsTheNightlyCompileOnceADayAmongTheOtherRuns) {
     host.news = Quiet(90);  // more than an hour, a minute or less each
     EXPECT_EQ(Watcher(&host, options_, board_.Host("OPUS")).Run(), kExitDone);
     EXPECT_EQ(std::count(host.started.begin(), host.started.end(), "vl3 COMPILE"), c.compiles)
-        << c.at << "\n" << host.log;
+        << c.at << "\n"
+        << host.log;
     if (c.compiles == 1) {
       EXPECT_NE(host.log.find("12:30:00 the nightly COMPILE (--compile-at 12:30)"),
                 std::string::npos)
