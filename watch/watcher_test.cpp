@@ -194,12 +194,16 @@ TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
   board_.SetLastUser('R', "Sysop");
   HostReports overflow;
   overflow.events.push_back(dos::DirEvent{-1, dos::DirEvent::kOverflow, ""});
-  host_.news = {overflow};
+  host_.news = {overflow, {}, {}, {}};  // then the settle time passes
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_NE(host_.log.find("warning: the system dropped reports"), std::string::npos) << host_.log;
   std::multiset<std::string> runs(host_.started.begin(), host_.started.end());
   EXPECT_EQ(runs.count("getvl3"), 2u) << host_.log;
   EXPECT_EQ(runs.count("getvl3 1"), 1u) << host_.log;
+  // Line 1's file changed unseen (it was not reported at start): a logon,
+  // whose read mail is dropped.  Line R's caller is the one reported.
+  EXPECT_EQ(runs.count("vl3 UPDATE 1"), 1u) << host_.log;
+  EXPECT_EQ(runs.count("vl3 UPDATE"), 0u) << host_.log;
 }
 
 TEST_F(WatcherTest, NoLastCallerFileIsAWarningAndLogonsStillCount) {
