@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "config/companion_config.h"
 #include "getmail/mail_report.h"
@@ -24,21 +25,19 @@ std::string LineName(const Job& job) {
 }
 
 // The last line of text with something on it, without its line end.
-std::string LastLine(const std::string& text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-  size_t begin = text.find_last_of('\n', end == 0 ? 0 : end - 1);
-  begin = begin == std::string::npos || end == 0 ? 0 : begin + 1;
-  std::string line = text.substr(begin, end - begin);
+std::string LastLine(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const size_t nl = text.find_last_of('\n');
+  const std::string line(nl == std::string_view::npos ? text : text.substr(nl + 1));
   return line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
 }
 
 // The line a report ends with: its end message, empty after a report.
-std::string EndMessage(std::string out) {
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  if (!out.empty() && out.back() == '\r') out.pop_back();
+std::string EndMessage(std::string_view out) {
+  if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
+  if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
   const size_t nl = out.find_last_of('\n');
-  return LastLine(nl == std::string::npos ? out : out.substr(nl + 1));
+  return LastLine(nl == std::string_view::npos ? out : out.substr(nl + 1));
 }
 
 uint64_t Fnv(uint64_t h, std::string_view bytes) {
