@@ -15,16 +15,15 @@ const char kUsage[] =
     "Writes each caller's mail report at logon (getvl3 <line>) and keeps the index\n"
     "current: vl3 UPDATE when messages have settled, vl3 COMPILE when the users or\n"
     "the areas change.  One line on standard error per run.\n"
-    "  --lines L,..     board lines reported once at start (default R)\n"
-    "  --settle S       quiet time before an index run, in seconds (default 2)\n"
-    "  --compile-at T   vl3 COMPILE every day at T (24-hour HH:MM, local time)\n"
-    "  --report-limit S a report still running after S seconds is stopped (10)\n"
-    "  --index-limit S  an index run still going after S seconds is stopped (600)\n"
-    "  --new-user-wait S  how long a logon's report waits for the COMPILE of a\n"
-    "                   new user (default 3)\n"
-    "  --vl3 PATH       the vl3 to run and take the settings from\n"
-    "  --getvl3 PATH    the getvl3 to run\n"
-    "  --verbose        also a line when a run starts; the programs' output shown\n";
+    "  --lines L,..        board lines reported once at start (default R)\n"
+    "  --settle S          quiet time before an index run, in seconds (default 2)\n"
+    "  --compile-at HH:MM  vl3 COMPILE every day at that local time\n"
+    "  --report-limit S    a report still running after S seconds is stopped (10)\n"
+    "  --index-limit S     an index run still going after S seconds is stopped (600)\n"
+    "  --new-user-wait S   how long a report waits for a new user's COMPILE (3)\n"
+    "  --vl3 PATH          the vl3 to run and take the settings from\n"
+    "  --getvl3 PATH       the getvl3 to run\n"
+    "  --verbose           also a line when a run starts, and what each run wrote\n";
 
 const char kVersion[] = "vl3watch 1.0\n";
 
