@@ -519,10 +519,9 @@ int64_t Watcher::CheckCompileTime() {
   if (compile_day_ < 0) compile_day_ = minute >= options_.compile_at ? day : 0;
   if (day != compile_day_ && minute >= options_.compile_at) {
     compile_day_ = day;
-    Log("the nightly COMPILE (--compile-at " + std::to_string(options_.compile_at / 60 / 10) +
-        std::to_string(options_.compile_at / 60 % 10) + ":" +
-        std::to_string(options_.compile_at % 60 / 10) + std::to_string(options_.compile_at % 10) +
-        ")");
+    char at[8];
+    std::snprintf(at, sizeof at, "%02d:%02d", options_.compile_at / 60, options_.compile_at % 60);
+    Log(std::string("the nightly COMPILE (--compile-at ") + at + ")");
     scheduler_.CompileNow();
   }
   int64_t seconds = options_.compile_at * 60 - (minute * 60 + c.time.second);
