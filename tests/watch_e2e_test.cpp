@@ -243,10 +243,10 @@ TEST_F(WatchE2E, ARestartCatchesUpAndNoListOutlivesTheWatcher) {
   auto w = Watch({"--settle", "0.2"});
   ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
   ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 2"));
-  board_.WriteFile("OPUS/Msgbase.bbs", "the text of Fred's mail");
+  board_.WriteFile("OPUS/msgbase.bbs", "the text of Fred's mail");
   Stop(*w);
   EXPECT_TRUE(Has(w->Err(), "the display files of lines R are emptied")) << w->Err();
-  EXPECT_EQ(board_.ReadFile("OPUS/Msgbase.bbs"), "");
+  EXPECT_EQ(board_.ReadFile("OPUS/msgbase.bbs"), "");
 
   // While it is down: mail is tossed and Jane logs on.  She sees an empty
   // list, never Fred's.

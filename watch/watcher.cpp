@@ -519,7 +519,7 @@ int64_t Watcher::CheckCompileTime() {
   if (compile_day_ < 0) compile_day_ = minute >= options_.compile_at ? day : 0;
   if (day != compile_day_ && minute >= options_.compile_at) {
     compile_day_ = day;
-    char at[8];
+    char at[32];
     std::snprintf(at, sizeof at, "%02d:%02d", options_.compile_at / 60, options_.compile_at % 60);
     Log(std::string("the nightly COMPILE (--compile-at ") + at + ")");
     scheduler_.CompileNow();
