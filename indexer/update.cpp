@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -129,7 +130,11 @@ void RunUpdate() {
   if (!MailOwnersUnchanged()) RebuildFromBoard();
   ScanAreas(&early);
   rt::Strict(dos::ChangeDir(StartDir), sites::kUpdateBackToStart);
-  if (config::Config.RescanOnUpdate) RefreshLastCaller();
+  // A watcher that has seen no caller since the last run asks for the new
+  // messages only: the last-caller file may not exist yet.
+  const char* no_caller = std::getenv("VL3_NO_CALLER");
+  const bool refresh = no_caller == nullptr || *no_caller == 0;
+  if (config::Config.RescanOnUpdate && refresh) RefreshLastCaller();
   WriteIndexFiles();
 }
 

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "indexer/board_fixture_for_test.h"
@@ -110,6 +111,7 @@ struct RefreshCase {
   bool rescan, check_rcvd;
   std::vector<std::pair<int, int>> bob, ann;  // after the UPDATE
   std::string abort;                          // expected Abort message, "" for none
+  bool no_caller = false;                     // VL3_NO_CALLER set, as the watcher does
 };
 
 class RefreshCases : public UpdateTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -130,7 +132,9 @@ TEST_P(RefreshCases, DropsOnlyTheLastCallersReceivedMail) {
   std::string data = board.ReadFile("OPUS/VL3_Data.BBS");
   std::string users = board.ReadFile("OPUS/VL3_USER.BBS");
 
+  if (c.no_caller) setenv("VL3_NO_CALLER", "1", 1);
   int code = Run(indexer::RunUpdate);
+  unsetenv("VL3_NO_CALLER");
   if (!c.abort.empty()) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shell::AbortMessage, c.abort);
@@ -201,7 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     {},
-                    "LASTUSE7.BBS  -  File Not Found"}),
+                    "LASTUSE7.BBS  -  File Not Found"},
+        // Asked for the new messages only: no last-caller file is read.
+        RefreshCase{"NoCallerReadsNoLastCallerFile",
+                    {"UPDATE", "7"},
+                    {{'R', "Bob"}},
+                    true,
+                    true,
+                    {{1, 1}, {1, 3}},
+                    {{1, 2}, {1, 4}},
+                    "",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, RefreshKeepsEntriesWhoseMessageIsGone) {

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/dos_error.h"
 
@@ -33,8 +35,23 @@ ChildEnd EndFromStatus(pid_t pid, int status) {
 
 }  // namespace
 
-uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
-                    bool keep_output, int* child) {
+namespace {
+
+// An unlinked file for what a child writes: a pipe could fill and stall
+// a child whose output nobody reads while it runs.
+int CaptureFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string where = dir != nullptr && *dir != 0 ? dir : "/tmp";
+  int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = where + "/vl3-capture-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+uint16_t Spawn(const std::string& program, const std::vector<std::string>& args, bool keep_output,
+               const std::vector<std::string>& env, int out_file, int err_file, int* child) {
   if (!IsRunnableProgram(program)) return kFileNotFound;
   // A child in a group of its own is a background job of the caller's
   // terminal: with the terminal's tostop set, its first write there would
@@ -51,7 +68,10 @@ uint16_t StartChild(const std::string& program, const std::vector<std::string>& 
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (keep_output)
+  if (out_file >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out_file, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_file, 2);
+  } else if (keep_output)
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -66,13 +86,76 @@ uint16_t StartChild(const std::string& program, const std::vector<std::string>& 
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view have(*e);
+    bool replaced = false;
+    for (const auto& add : env)
+      replaced = replaced || have.substr(0, have.find('=') + 1) == add.substr(0, add.find('=') + 1);
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const auto& add : env) envp.push_back(const_cast<char*>(add.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return FromErrno(rc);
   *child = static_cast<int>(pid);
   return kOk;
+}
+
+}  // namespace
+
+uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                    bool keep_output, int* child) {
+  return Spawn(program, args, keep_output, {}, -1, -1, child);
+}
+
+uint16_t StartCapturedChild(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env, int* child, int* out_file,
+                            int* err_file) {
+  *out_file = CaptureFile();
+  *err_file = CaptureFile();
+  uint16_t rc = *out_file < 0 || *err_file < 0
+                    ? FromErrno(errno)
+                    : Spawn(program, args, false, env, *out_file, *err_file, child);
+  if (rc != kOk) {
+    CloseCapture(*out_file);
+    CloseCapture(*err_file);
+    *out_file = *err_file = -1;
+  }
+  return rc;
+}
+
+std::string CapturedTail(int file, size_t max_bytes) {
+  struct stat st;
+  if (file < 0 || fstat(file, &st) != 0) return std::string();
+  const off_t size = st.st_size;
+  const off_t from =
+      size > static_cast<off_t>(max_bytes) ? size - static_cast<off_t>(max_bytes) : 0;
+  std::string text(static_cast<size_t>(size - from), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = pread(file, text.data() + got, text.size() - got, from + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+void CloseCapture(int file) {
+  if (file >= 0) close(file);
+}
+
+void KillChild(int child) {
+  if (child <= 0) return;
+  // Its own group (StartChild made it one); the child itself too, should
+  // it have left the group.
+  kill(-static_cast<pid_t>(child), SIGKILL);
+  kill(static_cast<pid_t>(child), SIGKILL);
 }
 
 void ReapEndedChildren(std::vector<ChildEnd>* ended) {

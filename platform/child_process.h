@@ -23,6 +23,20 @@ struct ChildEnd {
 uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
                     bool keep_output, int* child);
 
+// As StartChild, with the child's standard output and standard error each
+// in a file of its own that no other process sees (unlinked from the
+// start), so that what a run said can be read once it has ended.  Free
+// both with CloseCapture.  env: NAME=value words set for the child alone.
+uint16_t StartCapturedChild(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env, int* child, int* out_file,
+                            int* err_file);
+// The last max_bytes of a capture file.
+std::string CapturedTail(int file, size_t max_bytes);
+void CloseCapture(int file);
+
+// Stops a child and everything it started (its process group) at once.
+void KillChild(int child);
+
 // The children that have ended, without waiting.
 void ReapEndedChildren(std::vector<ChildEnd>* ended);
 

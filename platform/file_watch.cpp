@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace dos {
@@ -29,6 +31,14 @@ WatchStatus FromErrno(int err) {
 }
 
 }  // namespace
+
+std::string WatchTarget(const std::string& host_dir) {
+  char real[PATH_MAX];
+  struct stat st;
+  if (realpath(host_dir.c_str(), real) == nullptr || stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::string();
+  return real;
+}
 
 bool ReadFileStamp(const std::string& host_path, FileStamp* stamp) {
   struct stat st;

@@ -41,6 +41,10 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The directory a watch on host_dir lands on, symbolic links followed;
+// empty when there is none.
+std::string WatchTarget(const std::string& host_dir);
+
 // False when host_path cannot be looked at.
 bool ReadFileStamp(const std::string& host_path, FileStamp* stamp);
 

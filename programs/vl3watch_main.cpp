@@ -30,7 +30,7 @@ int Run(int argc, char** argv) {
     con::WriteStandardOutput(watch::kVersion);
     return 0;
   }
-  watch::SystemHost host(options.verbose);
+  watch::SystemHost host;
   if (!host.Open(&error)) {
     con::WriteStandardError("vl3watch: " + error + "\n");
     return watch::kExitBadSetUp;

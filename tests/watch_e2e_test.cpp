@@ -130,13 +130,14 @@ TEST_F(WatchE2E, WithoutIndexFilesItCompilesBeforeTheFirstReports) {
 TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.3"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   To("MSG/GENERAL", 3, "Fred Bloggs");
   EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #1 - 2,3")) << w->Err();
   // The new index is in place just before UPDATE ends, and the watcher
   // notes the end only once it has seen it.
-  EXPECT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
-  EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 1) << w->Err();
+  EXPECT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0", 2)) << w->Err();
+  // The start's UPDATE and the one for the new message.
+  EXPECT_EQ(w->CountLines("vl3 UPDATE: exit 0"), 2) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
   Stop(*w);
 }
@@ -144,7 +145,7 @@ TEST_F(WatchE2E, NewMailReachesTheIndexOnceTheAreasAreQuiet) {
 TEST_F(WatchE2E, ABurstOfTossedMailGivesAtMostTwoUpdates) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.5"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   // A tosser writes 1,000 messages as fast as it can; the sysop reads
   // each caller's list only when it is done.
   for (int n = 3; n < 1003; ++n) To("MSG/ECHO", n, n % 2 ? "Jane Doe" : "Fred Bloggs");
@@ -153,7 +154,7 @@ TEST_F(WatchE2E, ABurstOfTossedMailGivesAtMostTwoUpdates) {
   // burst caused has run (there is never more than one at a time).
   To("MSG/GENERAL", 3, "Sysop");
   ASSERT_TRUE(ProbeUntil("Sysop", "Area #1 - 3")) << w->Err();
-  EXPECT_LE(w->CountLines("vl3 UPDATE: exit 0"), 3) << w->Err();
+  EXPECT_LE(w->CountLines("vl3 UPDATE: exit 0"), 4) << w->Err();  // the start's too
   EXPECT_TRUE(Has(Probe("Jane Doe"), ",1001")) << Probe("Jane Doe");
   Stop(*w);
 }
@@ -162,13 +163,13 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   To("MSG/GENERAL", 3, "New Caller");
   auto w = Watch({"--settle", "0.3"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
 
   // At every call the board rewrites the caller's record (here its
   // privilege byte) and a message changes: only UPDATE runs.
   board_.SetUsers({{"Sysop", 0x0A}, {"Jane Doe", 0x06}, {"Fred Bloggs", 0x04}});
   To("MSG/GENERAL", 4, "Jane Doe");
-  ASSERT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("vl3 UPDATE: exit 0", 2)) << w->Err();
   EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
 
   // A new user: COMPILE finds the mail that waited for them.
@@ -188,7 +189,7 @@ TEST_F(WatchE2E, ANewUserCompilesAndTheCallRecordRewriteDoesNot) {
 TEST_F(WatchE2E, SighupTakesUpNewSettingsAndCompilesWhenTheyScanOtherAreas) {
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto w = Watch({"--settle", "0.2"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   ASSERT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1"));
 
   // Settings that change nothing scanned: read, and nothing runs.
@@ -213,19 +214,16 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   for (int n = 3; n < 5003; ++n) To("MSG/ECHO", n, "Fred Bloggs");
   auto w = Watch({"--settle", "0.2"});
   int child = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto c = w->Children();
-        // Caught once it runs vl3 (before that it is still the watcher's copy).
-        if (c.empty() ||
-            !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"),
-                 "COMPILE"))
-          return false;
-        child = c.front();
-        kill(child, SIGSTOP);
-        return true;
-      }))
-      << w->Err();
+  ASSERT_TRUE(WaitUntil([&] {
+    auto c = w->Children();
+    // Caught once it runs vl3 (before that it is still the watcher's copy).
+    if (c.empty() ||
+        !Has(testboard::ReadBytes("/proc/" + std::to_string(c.front()) + "/cmdline"), "COMPILE"))
+      return false;
+    child = c.front();
+    kill(child, SIGSTOP);
+    return true;
+  })) << w->Err();
   w->Signal(SIGTERM);
   EXPECT_TRUE(w->WaitForLines("stopping after vl3 COMPILE ends")) << w->Err();
   EXPECT_TRUE(w->Running());
@@ -237,6 +235,146 @@ TEST_F(WatchE2E, StopWaitsForTheRunningIndexRunAndLeavesThePairWhole) {
   EXPECT_TRUE(board_.Exists("OPUS/VL3_USER.BBS"));
   EXPECT_FALSE(board_.Exists("OPUS/VL3_USER.$$$"));
   EXPECT_TRUE(Has(Probe("Fred Bloggs"), ",5002"));
+}
+
+TEST_F(WatchE2E, ARestartCatchesUpAndNoListOutlivesTheWatcher) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('R', "Fred Bloggs");
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 2"));
+  board_.WriteFile("OPUS/msgbase.bbs", "the text of Fred's mail");
+  Stop(*w);
+  EXPECT_TRUE(Has(w->Err(), "the display files of lines R are emptied")) << w->Err();
+  EXPECT_EQ(board_.ReadFile("OPUS/msgbase.bbs"), "");
+
+  // While it is down: mail is tossed and Jane logs on.  She sees an empty
+  // list, never Fred's.
+  To("MSG/GENERAL", 3, "Fred Bloggs");
+  board_.SetLastUser('R', "Jane Doe");
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist.bbs"), "");
+
+  // Started again: the tossed mail is in the index before the first report.
+  w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 COMPILE"), 0) << w->Err();
+  EXPECT_TRUE(Has(Probe("Fred Bloggs"), "Area #1 - 2,3"));
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist.bbs")), "Area #1 - 1")) << w->Err();
+
+  // A user appended, and the watcher killed before it took them up: the
+  // next start compiles, so the mail waiting for them is found.
+  To("MSG/ECHO", 2, "New Caller");
+  board_.SetUsers(
+      {{"Sysop", 0x0A}, {"Jane Doe", 0x04}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  w->Signal(SIGKILL);
+  w->WaitForExit();
+  w = Watch({"--settle", "30"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(),
+                  "the board's users or areas changed since the index was built: "
+                  "COMPILE first"))
+      << w->Err();
+  EXPECT_TRUE(Has(Probe("New Caller"), "Area #2 - 2"));
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, EachLineThatLoggedOnHasItsReadMailDropped) {
+  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                    {vl3_, "RescanOnUpdate=yes", "CheckRcvdMail=yes"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A board of lines 1 and 2 only: there is no LASTUSER.BBS.
+  auto w = Watch({"--lines", "1,2", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 0")) << w->Err();
+  // New mail with no caller yet: indexed all the same.
+  To("MSG/ECHO", 2, "Fred Bloggs");
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
+
+  // Jane on line 1, Fred on line 2; each reads a message.
+  board_.SetLastUser('1', "Jane Doe");
+  board_.SetLastUser('2', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 0", 2)) << w->Err();
+  board_.AddMessage("MSG/GENERAL", 1, testboard::MessageTo("Jane Doe", 0x04));
+  board_.AddMessage("MSG/GENERAL", 2, testboard::MessageTo("Fred Bloggs", 0x04));
+  ASSERT_TRUE(WaitUntil([&] { return !Has(Probe("Jane Doe"), "Area #1"); })) << w->Err();
+  ASSERT_TRUE(WaitUntil([&] { return !Has(Probe("Fred Bloggs"), "Area #1"); })) << w->Err();
+  EXPECT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1"));
+  EXPECT_TRUE(Has(w->Err(), "vl3 UPDATE 1: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "vl3 UPDATE 2: exit 0")) << w->Err();
+  EXPECT_FALSE(Has(w->Err(), "File Not Found")) << w->Err();
+  EXPECT_FALSE(Has(w->Err(), "failed")) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, ANewUsersFirstReportListsTheMailWaitingForThem) {
+  To("MSG/GENERAL", 3, "New Caller");
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A settle time far longer than any wait here: the report waits for the
+  // COMPILE, not for the settle time.
+  auto w = Watch({"--lines", "1", "--settle", "60"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  board_.SetUsers(
+      {{"Sysop", 0x0A}, {"Jane Doe", 0x04}, {"Fred Bloggs", 0x04}, {"New Caller", 0x04}});
+  board_.SetLastUser('1', "New Caller");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 3")) << w->Err();
+  const std::string err = w->Err();
+  EXPECT_LT(err.find("vl3 COMPILE: exit 0"), err.rfind("getvl3 1: exit 0")) << err;
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, AKilledRunRunsOnceMoreAndAStalledOneIsStopped) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Jane Doe");
+  // A report killed from outside the first time it runs, then the real one.
+  const std::string once = board_.Host("killed-once-getvl3");
+  board_.WriteFile("killed-once-getvl3", "#!/bin/sh\nif [ -e " + board_.Host("ran") +
+                                             " ]; then exec " + getvl3_ + " \"$@\"; fi\ntouch " +
+                                             board_.Host("ran") + "\nkill -9 $$\n");
+  fs::permissions(once, fs::perms::owner_all);
+  auto w = Watch({"--lines", "1", "--getvl3", once});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "line 1: getvl3 1: killed by signal 9, ")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "; running it again")) << w->Err();
+  EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 1"));
+  Stop(*w);
+
+  // A report that hangs: stopped at its limit, its list emptied, and the
+  // stop does not wait for it.
+  const std::string stalls = board_.Host("stalling-getvl3");
+  board_.WriteFile("stalling-getvl3", "#!/bin/sh\nexec sleep 1000\n");
+  fs::permissions(stalls, fs::perms::owner_all);
+  w = Watch({"--lines", "1", "--getvl3", stalls, "--report-limit", "0.5"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: stopped, ")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "still running after 500 ms (--report-limit); stopping it"))
+      << w->Err();
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist1.bbs"), "");
+  board_.SetLastUser('1', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("getvl3 1: still running", 2)) << w->Err();
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, AnAreaThatIsALinkIsWatchedWhereItLeads) {
+  fs::rename(board_.Host("OPUS/MSG/ECHO"), board_.Host("OPUS/ECHOA"));
+  fs::create_directory_symlink(board_.Host("OPUS/ECHOA"), board_.Host("OPUS/MSG/ECHO"));
+  board_.MakeDir("OPUS/ECHOB");
+  board_.WriteFile("OPUS/ECHOB/1.MSG", board_.ReadFile("OPUS/ECHOA/1.MSG"));
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
+  board_.AddMessage("ECHOA", 2, testboard::MessageTo("Fred Bloggs"));
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
+
+  // Pointed elsewhere: followed, and the area indexed as it is there.
+  board_.AddMessage("ECHOB", 5, testboard::MessageTo("Fred Bloggs"));
+  fs::remove(board_.Host("OPUS/MSG/ECHO"));
+  fs::create_directory_symlink(board_.Host("OPUS/ECHOB"), board_.Host("OPUS/MSG/ECHO"));
+  ASSERT_TRUE(w->WaitForLines("area 2 directory C:\\OPUS\\MSG\\ECHO now leads to ")) << w->Err();
+  ASSERT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 5")) << w->Err();
+  board_.AddMessage("ECHOB", 6, testboard::MessageTo("Fred Bloggs"));
+  EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 5,6")) << w->Err();
+  Stop(*w);
 }
 
 TEST_F(WatchE2E, BadSetUpsEndWithExitTwoAndThePath) {
@@ -272,7 +410,7 @@ TEST_F(WatchE2E, RunsTheBoardsOwnCopiesElseThoseBesideItself) {
   fs::remove(vl3_);
   fs::remove(getvl3_);
   auto w = Watch({"--verbose"});
-  ASSERT_TRUE(w->WaitForLines("getvl3: exit")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: ")) << w->Err();
   EXPECT_TRUE(Has(w->Err(), "vl3 " + testboard::BuiltProgram("vl3") + ", getvl3 " +
                                 testboard::BuiltProgram("getvl3") + "\n"))
       << w->Err();
@@ -287,7 +425,7 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   fs::permissions(failing, fs::perms::owner_all);
   auto w = Watch({"--settle", "0.2", "--getvl3", failing, "--lines", "2"});
   ASSERT_TRUE(w->WaitForLines("no last-caller file")) << w->Err();
-  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line 2: getvl3 2: failed, exit 7")) << w->Err();
 
   // An area directory moved away and back: warned, watched again.
   fs::rename(board_.Host("OPUS/MSG/ECHO"), board_.Host("OPUS/MSG/ECHO.OLD"));
@@ -298,7 +436,7 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   EXPECT_TRUE(ProbeUntil("Fred Bloggs", "Area #2 - 2")) << w->Err();
 
   board_.SetLastUser('2', "Jane Doe");
-  EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: exit 7", 2)) << w->Err();
+  EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: failed, exit 7", 2)) << w->Err();
   Stop(*w);
 }
 

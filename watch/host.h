@@ -8,6 +8,7 @@
 
 #include "platform/child_process.h"
 #include "platform/file_watch.h"
+#include "platform/system.h"
 
 namespace watch {
 
@@ -18,17 +19,34 @@ struct HostReports {
   bool reload = false;
 };
 
+// The local date and time of day.
+struct WallClock {
+  dos::Date date{2000, 1, 1};
+  dos::Time time{0, 0, 0};
+};
+
+// What a child wrote, each ending cut to its last few kilobytes.
+struct ChildOutput {
+  std::string out, err;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
   virtual int64_t NowMs() = 0;
-  // "15:04:05"
-  virtual std::string TimeOfDay() = 0;
+  virtual WallClock Clock() = 0;
   virtual dos::WatchStatus Watch(const std::string& host_dir, int* watch) = 0;
   virtual void Unwatch(int watch) = 0;
-  // 0 and the child's id, or a DOS code.
+  // The directory a watch on host_dir lands on (links followed), or empty.
+  virtual std::string WatchTarget(const std::string& host_dir) = 0;
+  // 0 and the child's id, or a DOS code.  env: NAME=value words added to
+  // the child's environment.
   virtual uint16_t Start(const std::string& program, const std::vector<std::string>& args,
-                         int* child) = 0;
+                         const std::vector<std::string>& env, int* child) = 0;
+  // Stops a running child at once; its end is reported as any other.
+  virtual void Kill(int child) = 0;
+  // What an ended child wrote; asked once, after its end.
+  virtual ChildOutput TakeOutput(int child) = 0;
   // Waits up to timeout_ms (negative: until news) and returns the news.
   virtual HostReports Wait(int64_t timeout_ms) = 0;
   // One line for standard error, without its line end.

@@ -9,7 +9,13 @@ namespace watch {
 struct Options {
   std::vector<char> lines{'R'};  // reported once at start
   int64_t settle_ms = 2000;
-  std::string vl3;  // empty: found as the board would find it
+  // A run still going after this long is stopped.
+  int64_t report_limit_ms = 10000;
+  int64_t index_limit_ms = 600000;
+  // How long a caller's report waits for the COMPILE a new user asks for.
+  int64_t new_user_wait_ms = 3000;
+  int compile_at = -1;  // minute of the day of the nightly COMPILE, or -1
+  std::string vl3;      // empty: found as the board would find it
   std::string getvl3;
   bool verbose = false;
   bool help = false;

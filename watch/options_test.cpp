@@ -13,6 +13,9 @@ TEST(Options, DefaultsAndEveryWord) {
   EXPECT_EQ(o.settle_ms, 2000);
   EXPECT_TRUE(o.vl3.empty());
   EXPECT_FALSE(o.verbose);
+  EXPECT_EQ(o.compile_at, -1);
+  EXPECT_EQ(o.report_limit_ms, 10000);
+  EXPECT_EQ(o.index_limit_ms, 600000);
 
   ASSERT_TRUE(ParseOptions(
       {"--lines", "r,1,2,1", "--settle=0.25", "--vl3", "/x/vl3", "--getvl3=/y/g", "--verbose"}, &o,
@@ -36,6 +39,12 @@ TEST(Options, RefusedWordsSayWhy) {
       {{"--settle", "nan"}, "--settle takes"},
       {{"--settle", "90000"}, "--settle takes"},
       {{"--vl3"}, "--vl3 needs"},
+      {{"--compile-at", "24:00"}, "--compile-at takes"},
+      {{"--compile-at", "4:5"}, "--compile-at takes"},
+      {{"--compile-at", "04:30:00"}, "--compile-at takes"},
+      {{"--compile-at", "0430"}, "--compile-at takes"},
+      {{"--report-limit", "0"}, "--report-limit takes"},
+      {{"--index-limit"}, "--index-limit needs"},
       {{"UPDATE"}, "unknown option UPDATE"},
       {{"--line=1"}, "unknown option --line=1"},
   };

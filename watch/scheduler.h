@@ -1,17 +1,24 @@
 // When to run what.  A pure state machine: the watcher tells it what
 // happened and when, and asks it which runs are due.  No clock, no files.
 //
+// - At start one index run catches up with what happened while no one
+//   watched (an UPDATE, or COMPILE when the board changed); the start-up
+//   reports follow it.
 // - A caller's report runs the moment the line's last-caller file is
-//   written; it never waits for an index run (the index files are
-//   replaced by rename, so a report reads the old pair or the new one).
-//   A line written again while its report runs gets one more report
-//   after it.
+//   written; it never waits for an UPDATE (the index files are replaced
+//   by rename, so a report reads the old pair or the new one).  It waits,
+//   up to the new-user wait, for a COMPILE due or running for a changed
+//   board: a caller who has just registered is in the index only after
+//   it.  A line written
+//   again while its report runs gets one more report after it.
 // - Message changes wait until the areas have been quiet for the settle
-//   time, then one UPDATE runs for the line that logged on last.  Changes
-//   during that UPDATE give one more after it: a burst costs at most two.
-// - A touched user or area file is checked after the settle time; when
-//   the board really changed, COMPILE runs (it also stands for any UPDATE
-//   still due).
+//   time, then one UPDATE runs for each line that had a logon since its
+//   last UPDATE, one after another (read mail is dropped per line); with
+//   no such line, one UPDATE for no line in particular (kNoLine).
+//   Changes during those give one more round after them.
+// - A touched user or area file is checked after the settle time (at
+//   once when a caller waits); when the board really changed, COMPILE
+//   runs (it also stands for any UPDATE still due).
 // - Never two index runs at once.  Once stopping, nothing new starts.
 #pragma once
 #include <cstdint>
@@ -23,6 +30,9 @@ namespace watch {
 
 enum class JobKind { kReport, kUpdate, kCompile };
 
+// The line of an UPDATE that no logon asked for: it drops no read mail.
+inline constexpr char kNoLine = '-';
+
 struct Job {
   JobKind kind = JobKind::kReport;
   char line = 'R';  // the board line (task letter); unused for COMPILE
@@ -31,15 +41,15 @@ struct Job {
 
 class Scheduler {
  public:
-  explicit Scheduler(int64_t settle_ms) : settle_ms_(settle_ms) {}
+  Scheduler(int64_t settle_ms, int64_t new_user_wait_ms)
+      : settle_ms_(settle_ms), new_user_wait_ms_(new_user_wait_ms) {}
 
-  // The first runs: with compile_first (no index yet) COMPILE, and the
-  // reports of lines after it; else the reports at once.
-  void Start(const std::vector<char>& lines, bool compile_first);
+  // The first runs: the index run first (kUpdate or kCompile), then the
+  // reports of lines.
+  void Start(const std::vector<char>& lines, JobKind first);
 
   void LastCallerWritten(char line, int64_t now);
-  // A report for line, as after a logon, that does not make it the line
-  // that logged on last.
+  // A report for line, as after a logon, that does not count as a logon.
   void ReportAgain(char line);
   void MessagesChanged(int64_t now);
   // The user file or an area file was written, added or removed.
@@ -47,6 +57,8 @@ class Scheduler {
   // The board is known to have changed (the settings were read anew and
   // scan other areas): COMPILE after the settle time, unasked.
   void BoardChanged(int64_t now);
+  // COMPILE as soon as no other index run is busy (the nightly one).
+  void CompileNow() { compile_due_ = true; }
   void JobEnded(const Job& job);
   void Stop() { stopping_ = true; }
 
@@ -61,20 +73,34 @@ class Scheduler {
   bool Stopping() const { return stopping_; }
   bool Finished() const { return stopping_ && !vl3_running_ && reports_running_.empty(); }
   bool Vl3Running() const { return vl3_running_; }
-  char LatestLine() const { return latest_line_; }
 
  private:
+  struct Held {
+    char line;
+    int64_t until;
+  };
+  void Release(char line);
+  void HoldOrRun(char line, int64_t until, std::vector<Job>* jobs);
+
   int64_t settle_ms_;
+  int64_t new_user_wait_ms_;
   bool stopping_ = false;
-  char latest_line_ = 'R';
 
   std::vector<char> reports_due_;
   std::set<char> reports_running_;
   std::set<char> reports_again_;
-  std::vector<char> reports_after_compile_;
+  // Reports waiting for the start's index run or a COMPILE.
+  std::vector<Held> held_;
 
   bool vl3_running_ = false;
+  JobKind vl3_kind_ = JobKind::kUpdate;
+  bool start_run_ = false;  // the start's index run is due or running
   bool compile_due_ = false;
+  bool board_compile_ = false;  // the COMPILE due or running is for a changed board
+  // Lines with a logon since their last UPDATE, in the order of logon.
+  std::vector<char> logged_on_;
+  // This round's UPDATEs still to run.
+  std::vector<char> updates_due_;
   bool messages_changed_ = false;
   int64_t messages_quiet_at_ = 0;
   bool board_touched_ = false;

@@ -29,26 +29,76 @@ std::vector<Job> DueUnchanged(Scheduler& s, int64_t now) {
   return s.Due(now, [] { return false; });
 }
 
-TEST(SchedulerStart, ReportsEveryLineAtOnceOrAfterTheFirstCompile) {
-  Scheduler plain(kSettle);
-  plain.Start({'R', '1', '2'}, false);
+constexpr int64_t kNewUserWait = 5000;
+
+// A scheduler past its start.
+void Begin(Scheduler& s) {
+  s.Start({}, JobKind::kUpdate);
+  ASSERT_EQ(Show(DueUnchanged(s, 0)), "update -;");
+  s.JobEnded(Update(kNoLine));
+}
+
+TEST(SchedulerStart, ReportsEveryLineAfterTheStartsIndexRun) {
+  // What was tossed while no one watched is in the first reports.
+  Scheduler plain(kSettle, kNewUserWait);
+  plain.Start({'R', '1', '2'}, JobKind::kUpdate);
   EXPECT_EQ(plain.WaitMs(0), 0);
-  EXPECT_EQ(Show(DueUnchanged(plain, 0)), "report R;report 1;report 2;");
+  EXPECT_EQ(Show(DueUnchanged(plain, 0)), "update -;");
+  EXPECT_TRUE(DueUnchanged(plain, 99999).empty());
+  plain.JobEnded(Update(kNoLine));
+  EXPECT_EQ(Show(DueUnchanged(plain, 99999)), "report R;report 1;report 2;");
 
   // Without index files a report could only say the data are missing.
-  Scheduler fresh(kSettle);
-  fresh.Start({'R', '1'}, true);
+  Scheduler fresh(kSettle, kNewUserWait);
+  fresh.Start({'R', '1'}, JobKind::kCompile);
   EXPECT_EQ(Show(DueUnchanged(fresh, 0)), "compile R;");
-  EXPECT_TRUE(DueUnchanged(fresh, 5000).empty());
+  EXPECT_TRUE(DueUnchanged(fresh, 99999).empty());
   fresh.JobEnded(Compile());
-  EXPECT_EQ(Show(DueUnchanged(fresh, 5000)), "report R;report 1;");
+  EXPECT_EQ(Show(DueUnchanged(fresh, 99999)), "report R;report 1;");
+}
+
+TEST(SchedulerStart, ALogonWaitsForTheCompileOfANewUserWithinItsBudget) {
+  // The board appends the new user, then writes the last-caller file:
+  // the report waits for the COMPILE that puts the user in the index.
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
+  s.BoardTouched(100);
+  s.LastCallerWritten('1', 110);
+  EXPECT_EQ(Show(s.Due(110, [] { return true; })), "compile R;");
+  EXPECT_TRUE(DueUnchanged(s, 120).empty());
+  s.JobEnded(Compile());
+  EXPECT_EQ(Show(DueUnchanged(s, 130)), "report 1;");
+
+  // A COMPILE that takes too long: the caller gets the report without it.
+  Scheduler slow(kSettle, kNewUserWait);
+  Begin(slow);
+  slow.BoardTouched(100);
+  slow.LastCallerWritten('1', 110);
+  ASSERT_EQ(Show(slow.Due(110, [] { return true; })), "compile R;");
+  EXPECT_EQ(slow.WaitMs(110), kNewUserWait);
+  EXPECT_EQ(Show(DueUnchanged(slow, 110 + kNewUserWait)), "report 1;");
+
+  // The nightly COMPILE brings no one new: a logon does not wait for it.
+  Scheduler nightly(kSettle, kNewUserWait);
+  Begin(nightly);
+  nightly.CompileNow();
+  ASSERT_EQ(Show(DueUnchanged(nightly, 100)), "compile R;");
+  nightly.LastCallerWritten('1', 110);
+  EXPECT_EQ(Show(DueUnchanged(nightly, 110)), "report 1;");
+
+  // The board only rewrote the caller's record: no wait at all.
+  Scheduler same(kSettle, kNewUserWait);
+  Begin(same);
+  same.BoardTouched(100);
+  same.LastCallerWritten('1', 110);
+  EXPECT_EQ(Show(DueUnchanged(same, 110)), "report 1;");
 }
 
 TEST(SchedulerLogon, AReportIsNeverHeldBackAndARewriteDuringItRunsOnceMore) {
-  Scheduler s(kSettle);
-  s.Start({}, false);
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
   s.MessagesChanged(0);
-  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update R;");
+  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update -;");
   // An index run is busy: the caller's report starts all the same.
   s.LastCallerWritten('1', kSettle + 1);
   EXPECT_EQ(Show(DueUnchanged(s, kSettle + 1)), "report 1;");
@@ -65,9 +115,9 @@ TEST(SchedulerLogon, AReportIsNeverHeldBackAndARewriteDuringItRunsOnceMore) {
   EXPECT_TRUE(DueUnchanged(s, kSettle + 11).empty());
 }
 
-TEST(SchedulerMessages, UpdateWaitsForQuietAndTakesTheLineThatLoggedOnLast) {
-  Scheduler s(kSettle);
-  s.Start({}, false);
+TEST(SchedulerMessages, UpdateWaitsForQuietAndRunsForEachLineThatLoggedOn) {
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
   EXPECT_EQ(s.WaitMs(0), -1);
   s.MessagesChanged(100);
   s.MessagesChanged(1500);  // still busy: the quiet time starts again
@@ -76,8 +126,16 @@ TEST(SchedulerMessages, UpdateWaitsForQuietAndTakesTheLineThatLoggedOnLast) {
   s.LastCallerWritten('2', 1600);
   s.LastCallerWritten('1', 1700);
   EXPECT_EQ(Show(DueUnchanged(s, 1700)), "report 2;report 1;");
-  EXPECT_EQ(Show(DueUnchanged(s, 1500 + kSettle)), "update 1;");
+  // Each line's caller may have read mail: one UPDATE each, in turn.
+  EXPECT_EQ(Show(DueUnchanged(s, 1500 + kSettle)), "update 2;");
+  EXPECT_TRUE(DueUnchanged(s, 1600 + kSettle).empty());
+  s.JobEnded(Update('2'));
+  EXPECT_EQ(Show(DueUnchanged(s, 1700 + kSettle)), "update 1;");
+  s.JobEnded(Update('1'));
   EXPECT_TRUE(DueUnchanged(s, 99999).empty());
+  // Without a logon since: an UPDATE for no line.
+  s.MessagesChanged(100000);
+  EXPECT_EQ(Show(DueUnchanged(s, 100000 + kSettle)), "update -;");
 }
 
 // Message files arriving at every tick for a while, UPDATE taking a
@@ -93,8 +151,8 @@ TEST(SchedulerMessages, ABurstGivesAtMostTwoUpdates) {
       {10000, 10, 300, 200},  // steady trickle with gaps shorter than the settle time
   };
   for (const Case& c : cases) {
-    Scheduler s(c.settle_ms);
-    s.Start({}, false);
+    Scheduler s(c.settle_ms, kNewUserWait);
+    Begin(s);
     int updates = 0;
     int64_t update_ends = -1;
     for (int64_t t = 0; t < c.burst_ms + 60000; ++t) {
@@ -118,19 +176,19 @@ TEST(SchedulerMessages, ABurstGivesAtMostTwoUpdates) {
 TEST(SchedulerBoard, ATouchedBoardCompilesOnlyWhenItChanged) {
   // The board rewrites the caller's record at every call: checked after
   // the settle time, unchanged, no COMPILE; an UPDATE still due runs.
-  Scheduler same(kSettle);
-  same.Start({}, false);
+  Scheduler same(kSettle, kNewUserWait);
+  Begin(same);
   same.MessagesChanged(0);
   same.BoardTouched(10);
   int asked = 0;
   EXPECT_TRUE(same.Due(kSettle, [&] { return ++asked, false; }).empty());
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(Show(same.Due(kSettle + 10, [&] { return ++asked, false; })), "update R;");
+  EXPECT_EQ(Show(same.Due(kSettle + 10, [&] { return ++asked, false; })), "update -;");
   EXPECT_EQ(asked, 1);
 
   // Changed: one COMPILE stands for the UPDATE too.
-  Scheduler changed(kSettle);
-  changed.Start({}, false);
+  Scheduler changed(kSettle, kNewUserWait);
+  Begin(changed);
   changed.MessagesChanged(0);
   changed.BoardTouched(10);
   EXPECT_EQ(Show(changed.Due(kSettle + 10, [] { return true; })), "compile R;");
@@ -139,8 +197,8 @@ TEST(SchedulerBoard, ATouchedBoardCompilesOnlyWhenItChanged) {
 }
 
 TEST(SchedulerBoard, AKnownChangeCompilesAfterTheSettleTime) {
-  Scheduler s(kSettle);
-  s.Start({}, false);
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
   s.BoardChanged(0);
   EXPECT_TRUE(DueUnchanged(s, kSettle - 1).empty());
   EXPECT_EQ(Show(DueUnchanged(s, kSettle)), "compile R;");
@@ -149,10 +207,10 @@ TEST(SchedulerBoard, AKnownChangeCompilesAfterTheSettleTime) {
 }
 
 TEST(SchedulerBoard, NeverTwoIndexRunsAtOnce) {
-  Scheduler s(kSettle);
-  s.Start({}, false);
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
   s.MessagesChanged(0);
-  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update R;");
+  ASSERT_EQ(Show(DueUnchanged(s, kSettle)), "update -;");
   EXPECT_TRUE(s.Vl3Running());
   s.BoardTouched(kSettle);
   s.MessagesChanged(kSettle);
@@ -165,8 +223,10 @@ TEST(SchedulerBoard, NeverTwoIndexRunsAtOnce) {
 }
 
 TEST(SchedulerStop, NothingStartsOnceStoppingAndItEndsWithTheLastRun) {
-  Scheduler s(kSettle);
-  s.Start({'R'}, false);
+  Scheduler s(kSettle, kNewUserWait);
+  s.Start({'R'}, JobKind::kUpdate);
+  ASSERT_EQ(Show(DueUnchanged(s, 0)), "update -;");
+  s.JobEnded(Update(kNoLine));
   ASSERT_EQ(Show(DueUnchanged(s, 0)), "report R;");
   s.MessagesChanged(0);
   s.Stop();

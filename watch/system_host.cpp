@@ -1,7 +1,6 @@
 #include "watch/system_host.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "platform/event_wait.h"
 #include "platform/std_output.h"
@@ -29,11 +28,18 @@ bool SystemHost::Open(std::string* error) {
 
 int64_t SystemHost::NowMs() { return dos::MonotonicMs(); }
 
-std::string SystemHost::TimeOfDay() {
-  dos::Time t = dos::ReadClockTime();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
+WallClock SystemHost::Clock() {
+  // The date read on both sides of the time: a time read just after
+  // midnight belongs to the later date.
+  WallClock c;
+  c.date = dos::ReadClockDate();
+  c.time = dos::ReadClockTime();
+  const dos::Date again = dos::ReadClockDate();
+  if (again.day != c.date.day) {
+    c.date = again;
+    c.time = dos::ReadClockTime();
+  }
+  return c;
 }
 
 dos::WatchStatus SystemHost::Watch(const std::string& host_dir, int* watch) {
@@ -42,9 +48,38 @@ dos::WatchStatus SystemHost::Watch(const std::string& host_dir, int* watch) {
 
 void SystemHost::Unwatch(int watch) { watch_.Remove(watch); }
 
+SystemHost::~SystemHost() {
+  for (auto& [child, files] : captures_) {
+    dos::CloseCapture(files.first);
+    dos::CloseCapture(files.second);
+  }
+}
+
+std::string SystemHost::WatchTarget(const std::string& host_dir) {
+  return dos::WatchTarget(host_dir);
+}
+
 uint16_t SystemHost::Start(const std::string& program, const std::vector<std::string>& args,
-                           int* child) {
-  return dos::StartChild(program, args, show_output_, child);
+                           const std::vector<std::string>& env, int* child) {
+  int out = -1, err = -1;
+  uint16_t rc = dos::StartCapturedChild(program, args, env, child, &out, &err);
+  if (rc == 0) captures_[*child] = {out, err};
+  return rc;
+}
+
+void SystemHost::Kill(int child) { dos::KillChild(child); }
+
+ChildOutput SystemHost::TakeOutput(int child) {
+  ChildOutput o;
+  auto it = captures_.find(child);
+  if (it == captures_.end()) return o;
+  constexpr size_t kTail = 4096;
+  o.out = dos::CapturedTail(it->second.first, kTail);
+  o.err = dos::CapturedTail(it->second.second, kTail);
+  dos::CloseCapture(it->second.first);
+  dos::CloseCapture(it->second.second);
+  captures_.erase(it);
+  return o;
 }
 
 HostReports SystemHost::Wait(int64_t timeout_ms) {

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
+#include "config/companion_config.h"
+#include "getmail/mail_report.h"
 #include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/program_block.h"
 #include "watch/board_names.h"
 #include "watch/log_text.h"
 
@@ -16,7 +21,28 @@ namespace watch {
 namespace {
 
 std::string LineName(const Job& job) {
-  return job.kind == JobKind::kCompile ? std::string("-") : std::string(1, job.line);
+  return job.kind == JobKind::kCompile ? std::string(1, kNoLine) : std::string(1, job.line);
+}
+
+// The last line of text with something on it, without its line end.
+std::string LastLine(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const size_t nl = text.find_last_of('\n');
+  const std::string line(nl == std::string_view::npos ? text : text.substr(nl + 1));
+  return line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
+}
+
+// The line a report ends with: its end message, empty after a report.
+std::string EndMessage(std::string_view out) {
+  if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
+  if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+  const size_t nl = out.find_last_of('\n');
+  return LastLine(nl == std::string_view::npos ? out : out.substr(nl + 1));
+}
+
+uint64_t Fnv(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
 }
 
 std::string DriveMessage(const std::string& dos_path) {
@@ -41,10 +67,16 @@ Watcher::Watcher(Host* host, Options options, std::string start_dir)
     : host_(host),
       options_(std::move(options)),
       start_dir_(std::move(start_dir)),
-      scheduler_(options_.settle_ms),
+      scheduler_(options_.settle_ms, options_.new_user_wait_ms),
       retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)) {}
 
-void Watcher::Log(const std::string& text) { host_->Log(host_->TimeOfDay() + " " + text); }
+void Watcher::Log(const std::string& text) {
+  const WallClock c = host_->Clock();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", c.date.year, c.date.month,
+                c.date.day, c.time.hour, c.time.minute, c.time.second);
+  host_->Log(stamp + text);
+}
 
 bool Watcher::FindPrograms() {
   // As the board would find them: the copy in its start directory (the
@@ -107,6 +139,13 @@ bool Watcher::LoadBoard(bool fatal) {
   if (rc != 0)
     Log("warning: cannot read the user file " + Printable(layout.user_file) + " (DOS error " +
         std::to_string(rc) + ")");
+
+  // The display files lie where getvl3's own settings say.
+  config::CompanionConfig companion{};
+  display_path_ =
+      dos::ReadProgramBlock(getvl3_, config::kCompanionSection, &companion, sizeof companion) == 0
+          ? companion.OutputPath.Get()
+          : layout.output_path;
 
   BoardLayout old = layout_;
   layout_ = layout;
@@ -171,6 +210,10 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
     case dos::WatchStatus::kOk:
       p->watch = id;
       p->host_path = host;
+      // A directory reached through a link is watched where the link
+      // leads; the link may be pointed elsewhere later.
+      p->target = host_->WatchTarget(host);
+      if (p->target != host && next_link_check_ < 0) next_link_check_ = host_->NowMs() + retry_ms_;
       if (p->reported_gone) Log(DescribePlace(*p) + " is back");
       p->reported_gone = false;
       return true;
@@ -275,9 +318,14 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     Log("warning: the system dropped reports of changes; looking at everything again");
     scheduler_.MessagesChanged(now);
     scheduler_.BoardTouched(now);
+    // A last-caller file that changed meanwhile was a logon: its line
+    // gets its UPDATE too.
     for (const auto& [line, name] : LastCallerFiles()) {
-      CallerFileChanged(line, name);
-      scheduler_.ReportAgain(line);
+      lines_seen_.insert(line);
+      if (CallerFileChanged(line, name))
+        scheduler_.LastCallerWritten(line, now);
+      else
+        scheduler_.ReportAgain(line);
     }
     return;
   }
@@ -293,8 +341,10 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     }
     const bool whole = ev.kind != dos::DirEvent::kCreated;
     if (p.start && ev.kind == dos::DirEvent::kWritten)
-      if (auto line = LineOfLastCallerFile(ev.name); line && CallerFileChanged(*line, ev.name))
+      if (auto line = LineOfLastCallerFile(ev.name); line && CallerFileChanged(*line, ev.name)) {
+        lines_seen_.insert(*line);
         scheduler_.LastCallerWritten(*line, now);
+      }
     if (whole && !p.user_file.empty() && SameDosName(ev.name, p.user_file))
       scheduler_.BoardTouched(now);
     if (whole && p.areas_files && IsAreaFileName(ev.name)) scheduler_.BoardTouched(now);
@@ -306,38 +356,48 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
   }
 }
 
-void Watcher::StartJob(const Job& job) {
-  std::vector<std::string> args;
+void Watcher::StartJob(const Job& job, bool retried) {
+  std::vector<std::string> args, env;
   std::string what;
-  const std::string line(1, job.line);
+  char line = job.line;
   const std::string* program = &vl3_;
+  if (job.kind == JobKind::kUpdate && line != kNoLine && layout_.settings.RescanOnUpdate != 0 &&
+      !LastCallerExists(line)) {
+    // Its last-caller file is gone: the UPDATE could only abort.
+    Log("line " + std::string(1, line) + ": no last-caller file; the UPDATE drops no read mail");
+    line = kNoLine;
+  }
   switch (job.kind) {
     case JobKind::kReport:
       program = &getvl3_;
       what = "getvl3";
       // The default line is the program's own default: no task word.
-      if (job.line != 'R') args.push_back(line);
+      if (line != 'R') args.push_back(std::string(1, line));
       break;
     case JobKind::kUpdate:
       what = "vl3 UPDATE";
       args.push_back("UPDATE");
-      if (job.line != 'R') args.push_back(line);
+      if (line == kNoLine)
+        env.push_back("VL3_NO_CALLER=1");
+      else if (line != 'R')
+        args.push_back(std::string(1, line));
       break;
     case JobKind::kCompile:
       what = "vl3 COMPILE";
       args.push_back("COMPILE");
       break;
   }
-  if (args.size() > (job.kind == JobKind::kReport ? 0u : 1u)) what += " " + line;
+  if (args.size() > (job.kind == JobKind::kReport ? 0u : 1u)) what += " " + args.back();
+  Running r{job, what, host_->NowMs(), retried, false, std::string()};
+  if (job.kind == JobKind::kCompile) r.built_from = BoardDigest();
   int child = 0;
-  const int64_t now = host_->NowMs();
-  if (uint16_t rc = host_->Start(*program, args, &child); rc != 0) {
+  if (uint16_t rc = host_->Start(*program, args, env, &child); rc != 0) {
     Log("line " + LineName(job) + ": " + what + ": cannot start " + Printable(*program) +
         " (DOS error " + std::to_string(rc) + ")");
     scheduler_.JobEnded(job);
     return;
   }
-  running_[child] = Running{job, what, now};
+  running_[child] = r;
   if (options_.verbose) Log("line " + LineName(job) + ": " + what + ": started");
 }
 
@@ -346,12 +406,187 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
   if (it == running_.end()) return;
   const Running r = it->second;
   running_.erase(it);
-  const int64_t ms = host_->NowMs() - r.started_ms;
-  std::string outcome = end.signal != 0 ? "killed by signal " + std::to_string(end.signal)
-                                        : "exit " + std::to_string(end.exit_code);
-  Log("line " + LineName(r.job) + ": " + r.what + ": " + outcome + ", " + std::to_string(ms) +
-      " ms");
+  const ChildOutput output = host_->TakeOutput(end.child);
+  const std::string ms = std::to_string(host_->NowMs() - r.started_ms) + " ms";
+  const std::string head = "line " + LineName(r.job) + ": " + r.what + ": ";
+  if (options_.verbose)
+    for (const std::string* text : {&output.out, &output.err})
+      for (size_t at = 0; at < text->size();) {
+        size_t nl = text->find('\n', at);
+        if (nl == std::string::npos) nl = text->size();
+        std::string l = text->substr(at, nl - at);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (!l.empty()) host_->Log("  " + Printable(l));
+        at = nl + 1;
+      }
+  const bool report = r.job.kind == JobKind::kReport;
+
+  if (r.killed) {
+    Log(head + "stopped, " + ms + (report ? "; its display files are emptied" : ""));
+    if (report) EmptyDisplayFiles(r.job.line);
+    scheduler_.JobEnded(r.job);
+    return;
+  }
+  if (end.signal != 0) {
+    const std::string outcome = head + "killed by signal " + std::to_string(end.signal) + ", " + ms;
+    // Killed from outside (the system short of memory, a sysop's kill):
+    // once more, the work is still wanted.
+    if (!r.retried && !scheduler_.Stopping()) {
+      Log(outcome + "; running it again");
+      StartJob(r.job, true);
+      return;
+    }
+    Log(outcome + (report ? "; its display files are emptied" : ""));
+    if (report) EmptyDisplayFiles(r.job.line);
+    scheduler_.JobEnded(r.job);
+    return;
+  }
+  // An abort ends with exit code 0 and its line on standard error; a
+  // report that could not be made ends with its message.
+  std::string problem = LastLine(output.err);
+  const std::string code = "exit " + std::to_string(end.exit_code) + ", " + ms;
+  // A line that never had a caller: nothing to show, which is no failure.
+  const bool no_caller = report && !LastCallerExists(r.job.line);
+  if (problem.empty() && report && !no_caller) problem = EndMessage(output.out);
+  if (problem.empty() && end.exit_code == 0 && no_caller) {
+    Log(head + code + "; no caller yet");
+  } else if (problem.empty() && end.exit_code == 0) {
+    Log(head + code);
+    if (r.job.kind == JobKind::kCompile) RecordBuiltFrom(r.built_from);
+  } else {
+    Log(head + "failed, " + code + (problem.empty() ? "" : ": " + Printable(problem)));
+  }
   scheduler_.JobEnded(r.job);
+}
+
+int64_t Watcher::StopOverdueRuns(int64_t now) {
+  int64_t next = -1;
+  for (auto& [child, r] : running_) {
+    if (r.killed) continue;
+    const bool report = r.job.kind == JobKind::kReport;
+    const int64_t limit = report ? options_.report_limit_ms : options_.index_limit_ms;
+    if (now - r.started_ms >= limit) {
+      const std::string after =
+          limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms";
+      Log("line " + LineName(r.job) + ": " + r.what + ": still running after " + after + " (" +
+          (report ? "--report-limit" : "--index-limit") + "); stopping it");
+      r.killed = true;
+      host_->Kill(child);
+      continue;
+    }
+    const int64_t left = r.started_ms + limit - now;
+    if (next < 0 || left < next) next = left;
+  }
+  return next;
+}
+
+void Watcher::FollowMovedLinks() {
+  const int64_t now = host_->NowMs();
+  bool links = false;
+  for (Place& p : places_) {
+    if (p.watch < 0) continue;
+    const std::string target = host_->WatchTarget(p.host_path);
+    if (target == p.target) {
+      links = links || target != p.host_path;
+      continue;
+    }
+    // Pointed elsewhere (or at nothing): watched anew where it leads now.
+    const int old = p.watch;
+    p.watch = -1;
+    if (std::none_of(places_.begin(), places_.end(),
+                     [&](const Place& q) { return q.watch == old; }))
+      host_->Unwatch(old);
+    if (!target.empty()) Log(DescribePlace(p) + " now leads to " + Printable(target));
+    WatchOne(&p, false);
+    if (p.watch < 0) {
+      if (next_retry_ < 0) next_retry_ = now + retry_ms_;
+      continue;
+    }
+    links = links || p.target != p.host_path;
+    // Another directory: what it holds is not what the index knows.
+    if (p.area != 0) scheduler_.BoardChanged(now);
+    if (!p.user_file.empty() || p.areas_files) scheduler_.BoardTouched(now);
+  }
+  next_link_check_ = links ? now + retry_ms_ : -1;
+}
+
+int64_t Watcher::CheckCompileTime() {
+  if (options_.compile_at < 0) return -1;
+  const WallClock c = host_->Clock();
+  const int day = c.date.year * 10000 + c.date.month * 100 + c.date.day;
+  const int minute = c.time.hour * 60 + c.time.minute;
+  // Started after today's time: the first one is tomorrow's.
+  if (compile_day_ < 0) compile_day_ = minute >= options_.compile_at ? day : 0;
+  if (day != compile_day_ && minute >= options_.compile_at) {
+    compile_day_ = day;
+    char at[32];
+    std::snprintf(at, sizeof at, "%02d:%02d", options_.compile_at / 60, options_.compile_at % 60);
+    Log(std::string("the nightly COMPILE (--compile-at ") + at + ")");
+    scheduler_.CompileNow();
+  }
+  int64_t seconds = options_.compile_at * 60 - (minute * 60 + c.time.second);
+  if (seconds <= 0) seconds += 24 * 3600;
+  // Looked at again at least every minute: the clock may be set.
+  return std::min<int64_t>(seconds * 1000, 60000);
+}
+
+void Watcher::EmptyDisplayFiles(char line) {
+  const std::string suffix = line == 'R' ? std::string() : std::string(1, line);
+  for (const std::string& path : {getmail::MailListPath(display_path_, suffix),
+                                  getmail::MessageTextPath(display_path_, suffix)}) {
+    if (!dos::Exists(path)) continue;
+    dos::File f;
+    if (f.Create(path) == 0 && f.Close() == 0) continue;
+    Log("warning: cannot empty " + Printable(path) +
+        ": it may still hold an earlier caller's list");
+  }
+}
+
+std::string Watcher::BoardDigest() const {
+  // The board as COMPILE is about to read it.
+  std::vector<UserName> users;
+  AreaTable areas;
+  if (ReadUserNames(layout_, &users) != 0 || ReadAreaTable(layout_, &areas) != 0)
+    return std::string();
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const UserName& u : users) h = Fnv(Fnv(h, u), std::string_view("\0", 1));
+  for (const AreaSlot& a : ScannedAreas(layout_, areas))
+    h = Fnv(h,
+            std::to_string(a.number) + "|" + a.msg_path + "|" + std::to_string(a.privilege) + "\n");
+  char text[64];
+  std::snprintf(text, sizeof text, "vl3watch built-from %zu %016llx\r\n", users.size(),
+                static_cast<unsigned long long>(h));
+  return text;
+}
+
+bool Watcher::IndexBuiltFromBoard() {
+  const std::string path = layout_.output_path + "\\" + kBuiltFromFile;
+  const std::string now = BoardDigest();
+  dos::File f;
+  if (f.OpenRead(path) != 0) {
+    // Never recorded (the first start, after a COMPILE by hand): the
+    // index is taken as built from the board as it is.
+    RecordBuiltFrom(now);
+    return true;
+  }
+  char buf[128] = {};
+  size_t got = 0;
+  f.Read(buf, sizeof buf - 1, &got);
+  f.Close();
+  return !now.empty() && std::string(buf, got) == now;
+}
+
+void Watcher::RecordBuiltFrom(const std::string& digest) {
+  if (digest.empty()) return;
+  const std::string path = layout_.output_path + "\\" + kBuiltFromFile;
+  dos::File f;
+  if (f.Replace(path) == 0 && f.Write(digest) == 0 && f.Close() == 0) return;
+  Log("warning: cannot write " + Printable(path));
+}
+
+bool Watcher::LastCallerExists(char line) const {
+  const auto files = LastCallerFiles();
+  return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == line; });
 }
 
 bool Watcher::CallerFileChanged(char line, const std::string& name) {
@@ -390,8 +625,16 @@ void Watcher::WarnIfNoLastCaller() {
 int Watcher::Run() {
   if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
   WarnIfNoLastCaller();
-  const bool compile_first = !IndexFilesPresent(layout_);
-  if (compile_first) Log("no index files in " + Printable(layout_.output_path) + ": COMPILE first");
+  // What happened while no one watched: mail tossed (an UPDATE finds it),
+  // users or areas changed (only a COMPILE does).
+  JobKind first = JobKind::kUpdate;
+  if (!IndexFilesPresent(layout_)) {
+    Log("no index files in " + Printable(layout_.output_path) + ": COMPILE first");
+    first = JobKind::kCompile;
+  } else if (!IndexBuiltFromBoard()) {
+    Log("the board's users or areas changed since the index was built: COMPILE first");
+    first = JobKind::kCompile;
+  }
   if (options_.verbose) {
     std::string lines;
     for (char c : options_.lines) lines += (lines.empty() ? "" : ",") + std::string(1, c);
@@ -402,17 +645,28 @@ int Watcher::Run() {
   for (const auto& [line, name] : LastCallerFiles())
     if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
       CallerFileChanged(line, name);
-  scheduler_.Start(options_.lines, compile_first);
+  scheduler_.Start(options_.lines, first);
 
   for (;;) {
     int64_t now = host_->NowMs();
-    if (next_retry_ >= 0 && now >= next_retry_ && !scheduler_.Stopping()) RetryMissing();
+    int64_t wait = -1;
+    auto sooner = [&](int64_t ms) {
+      if (ms >= 0) wait = wait < 0 ? ms : std::min(wait, ms);
+    };
+    if (!scheduler_.Stopping()) {
+      if (next_retry_ >= 0 && now >= next_retry_) RetryMissing();
+      if (next_link_check_ >= 0 && now >= next_link_check_) FollowMovedLinks();
+      sooner(CheckCompileTime());
+    }
     for (const Job& job : scheduler_.Due(now, [this] { return BoardChanged(); })) StartJob(job);
+    // Also while stopping: a stalled run holds the stop no longer than
+    // its limit.
+    sooner(StopOverdueRuns(now));
     if (scheduler_.Finished()) break;
-    int64_t wait = scheduler_.WaitMs(now);
-    if (next_retry_ >= 0 && !scheduler_.Stopping()) {
-      int64_t r = std::max<int64_t>(0, next_retry_ - now);
-      wait = wait < 0 ? r : std::min(wait, r);
+    sooner(scheduler_.WaitMs(now));
+    if (!scheduler_.Stopping()) {
+      if (next_retry_ >= 0) sooner(std::max<int64_t>(0, next_retry_ - now));
+      if (next_link_check_ >= 0) sooner(std::max<int64_t>(0, next_link_check_ - now));
     }
     HostReports reports = host_->Wait(wait);
     for (const dos::DirEvent& ev : reports.events) HandleEvent(ev);
@@ -435,6 +689,17 @@ int Watcher::Run() {
       scheduler_.Stop();
     }
   }
+  // While no one watches, no caller may be shown an earlier caller's
+  // list: every line's display files are emptied.
+  std::set<char> lines(options_.lines.begin(), options_.lines.end());
+  lines.insert(lines_seen_.begin(), lines_seen_.end());
+  for (const auto& [line, name] : LastCallerFiles()) lines.insert(line);
+  std::string names;
+  for (char line : lines) {
+    EmptyDisplayFiles(line);
+    names += (names.empty() ? "" : ",") + std::string(1, line);
+  }
+  Log("stopped; the display files of lines " + names + " are emptied");
   return kExitDone;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "platform/dos_dir.h"
@@ -12,13 +14,25 @@
 namespace watch {
 namespace {
 
+// The start's UPDATE, which no caller asked for.
+const std::string kStartUpdate = "vl3 UPDATE [VL3_NO_CALLER=1]";
+
 // The system as the watcher meets it, scripted: a clock that moves only
-// when the watcher waits, directories that can be refused, children that
-// end with the code the test gives.
+// when the watcher waits (the day starts at 12:00:00), directories that
+// can be refused, children that end with the code the test gives or,
+// named in stall, only when killed.
 class FakeHost : public Host {
  public:
   int64_t NowMs() override { return now_; }
-  std::string TimeOfDay() override { return "12:00:00"; }
+  WallClock Clock() override {
+    const int64_t s = 12 * 3600 + now_ / 1000;
+    return WallClock{
+        {2027, 1, 1 + static_cast<int>(s / 86400)},
+        {static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)}};
+  }
+  std::string WatchTarget(const std::string& host_dir) override { return host_dir; }
+  void Kill(int child) override { killed.push_back(child); }
+  ChildOutput TakeOutput(int child) override { return outputs[names_[child]]; }
   dos::WatchStatus Watch(const std::string& host_dir, int* watch) override {
     for (const auto& [part, status] : refused)
       if (host_dir.find(part) != std::string::npos) return status;
@@ -28,22 +42,42 @@ class FakeHost : public Host {
   }
   void Unwatch(int) override {}
   uint16_t Start(const std::string& program, const std::vector<std::string>& args,
-                 int* child) override {
+                 const std::vector<std::string>& env, int* child) override {
     std::string run = program.substr(program.find_last_of('/') + 1);
     for (const auto& a : args) run += " " + a;
+    for (const auto& e : env) run += " [" + e + "]";
     started.push_back(run);
     if (start_fails) return 2;
     *child = ++last_child_;
+    names_[*child] = run;
     running_.push_back(*child);
     return 0;
   }
-  // Every running child ends (with exit_code) at the next wait; then the
-  // next scripted news; with none left, a stop.
+  // Every running child ends (with exit_code, or the signal the test
+  // gives its first run) at the next wait, except a stalled one, which
+  // ends when killed; then the next scripted news; with none left, a stop.
   HostReports Wait(int64_t timeout_ms) override {
     HostReports r;
-    for (int c : running_) r.ended.push_back(dos::ChildEnd{c, exit_code, 0});
-    running_.clear();
+    std::vector<int> still;
+    for (int c : running_) {
+      const std::string& run = names_[c];
+      const bool was_killed = std::find(killed.begin(), killed.end(), c) != killed.end();
+      if (was_killed)
+        r.ended.push_back(dos::ChildEnd{c, 137, 9});
+      else if (stall.count(run) != 0)
+        still.push_back(c);
+      else if (signalled.erase(run) != 0)
+        r.ended.push_back(dos::ChildEnd{c, 137, 9});
+      else
+        r.ended.push_back(dos::ChildEnd{c, exit_code, 0});
+    }
+    running_ = still;
     if (!r.ended.empty()) return r;
+    if (news.empty() && !still.empty() && timeout_ms > 0) {
+      // Only the clock can help a stalled run.
+      now_ += timeout_ms;
+      return r;
+    }
     if (news.empty()) {
       r.stop = true;
       return r;
@@ -56,6 +90,9 @@ class FakeHost : public Host {
   void Log(const std::string& line) override { log += line + "\n"; }
 
   std::vector<std::pair<std::string, dos::WatchStatus>> refused;
+  std::set<std::string> stall, signalled;
+  std::map<std::string, ChildOutput> outputs;
+  std::vector<int> killed;
   bool start_fails = false;
   int exit_code = 0;
   std::deque<HostReports> news;
@@ -65,6 +102,7 @@ class FakeHost : public Host {
  private:
   int64_t now_ = 1000;
   std::map<std::string, int> ids_;
+  std::map<int, std::string> names_;
   std::vector<int> running_;
   int last_child_ = 100;
 };
@@ -113,16 +151,34 @@ TEST_F(WatcherTest, AMissingAreaDirectoryIsOnlyAWarning) {
                 "warning: area 1 directory C:\\OPUS\\MSG\\GENERAL is missing; watching for it"),
             std::string::npos)
       << host_.log;
-  EXPECT_EQ(host_.started, std::vector<std::string>{"getvl3"});
+  EXPECT_EQ(host_.started, (std::vector<std::string>{kStartUpdate, "getvl3"}));
 }
 
 TEST_F(WatcherTest, FailingProgramsAreLoggedAndTheWatcherGoesOn) {
   host_.exit_code = 7;
   host_.news = {Logon('1'), Logon('2')};
   EXPECT_EQ(Run(), kExitDone);
-  EXPECT_EQ(host_.started, (std::vector<std::string>{"getvl3", "getvl3 1", "getvl3 2"}));
-  EXPECT_NE(host_.log.find("12:00:00 line 1: getvl3 1: exit 7, "), std::string::npos) << host_.log;
-  EXPECT_NE(host_.log.find("12:00:00 line 2: getvl3 2: exit 7, "), std::string::npos) << host_.log;
+  EXPECT_EQ(host_.started,
+            (std::vector<std::string>{kStartUpdate, "getvl3", "getvl3 1", "getvl3 2"}));
+  EXPECT_NE(host_.log.find("2027-01-01 12:00:01 line 1: getvl3 1: failed, exit 7, "),
+            std::string::npos)
+      << host_.log;
+  EXPECT_NE(host_.log.find("line 2: getvl3 2: failed, exit 7, "), std::string::npos) << host_.log;
+
+  // Exit code 0 after an abort, or a report ending with its message: the
+  // line that says what failed.
+  board_.SetLastUser('R', "Sysop");
+  board_.SetLastUser('1', "Sysop");
+  FakeHost quiet;
+  quiet.outputs[kStartUpdate] = {"", "vl3: UPDATE: cannot open C:\\OPUS\\USER.BBS\n"};
+  quiet.outputs["getvl3"] = {"LASTUSER.BBS  -  File Not Found\r\n", ""};
+  quiet.outputs["getvl3 1"] = {"Sysop         Found\r\nNo mail\r\n\r\n", ""};
+  quiet.news = {Logon('1')};
+  EXPECT_EQ(Watcher(&quiet, options_, board_.Host("OPUS")).Run(), kExitDone);
+  for (const char* line : {"line -: vl3 UPDATE: failed, exit 0, 0 ms: vl3: UPDATE: cannot open C:",
+                           "line R: getvl3: failed, exit 0, 0 ms: LASTUSER.BBS  -  File Not Found",
+                           "line 1: getvl3 1: exit 0, 0 ms\n"})
+    EXPECT_NE(quiet.log.find(line), std::string::npos) << line << "\n" << quiet.log;
 
   // A program that cannot be started at all: said so, and on.
   FakeHost refusing;
@@ -138,12 +194,16 @@ TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
   board_.SetLastUser('R', "Sysop");
   HostReports overflow;
   overflow.events.push_back(dos::DirEvent{-1, dos::DirEvent::kOverflow, ""});
-  host_.news = {overflow};
+  host_.news = {overflow, {}, {}, {}};  // then the settle time passes
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_NE(host_.log.find("warning: the system dropped reports"), std::string::npos) << host_.log;
   std::multiset<std::string> runs(host_.started.begin(), host_.started.end());
   EXPECT_EQ(runs.count("getvl3"), 2u) << host_.log;
   EXPECT_EQ(runs.count("getvl3 1"), 1u) << host_.log;
+  // Line 1's file changed unseen (it was not reported at start): a logon,
+  // whose read mail is dropped.  Line R's caller is the one reported.
+  EXPECT_EQ(runs.count("vl3 UPDATE 1"), 1u) << host_.log;
+  EXPECT_EQ(runs.count("vl3 UPDATE"), 0u) << host_.log;
 }
 
 TEST_F(WatcherTest, NoLastCallerFileIsAWarningAndLogonsStillCount) {
@@ -152,7 +212,68 @@ TEST_F(WatcherTest, NoLastCallerFileIsAWarningAndLogonsStillCount) {
   EXPECT_NE(host_.log.find("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in "),
             std::string::npos)
       << host_.log;
-  EXPECT_EQ(host_.started, (std::vector<std::string>{"getvl3", "getvl3"}));
+  EXPECT_EQ(host_.started, (std::vector<std::string>{kStartUpdate, "getvl3", "getvl3"}));
+}
+
+// Waits that let the scripted clock run on.
+std::deque<HostReports> Quiet(int n) { return std::deque<HostReports>(static_cast<size_t>(n)); }
+
+TEST_F(WatcherTest, CompileAtRunsTheNightlyCompileOnceADayAmongTheOtherRuns) {
+  const struct {
+    int at;  // minute of the day; the clock starts at 12:00:01
+    int compiles;
+  } cases[] = {{12 * 60 + 30, 1}, {11 * 60 + 59, 0}, {12 * 60, 0}};
+  for (const auto& c : cases) {
+    FakeHost host;
+    options_.compile_at = c.at;
+    host.news = Quiet(90);  // more than an hour, a minute or less each
+    EXPECT_EQ(Watcher(&host, options_, board_.Host("OPUS")).Run(), kExitDone);
+    EXPECT_EQ(std::count(host.started.begin(), host.started.end(), "vl3 COMPILE"), c.compiles)
+        << c.at << "\n"
+        << host.log;
+    if (c.compiles == 1) {
+      EXPECT_NE(host.log.find("12:30:00 the nightly COMPILE (--compile-at 12:30)"),
+                std::string::npos)
+          << host.log;
+    }
+  }
+}
+
+TEST_F(WatcherTest, ARunPastItsLimitIsStoppedAndAKilledOneRunsOnceMore) {
+  // A report that hangs: stopped, and no one is shown the list it left.
+  board_.SetLastUser('1', "Sysop");
+  board_.WriteFile("OPUS/Vlist1.bbs", "an earlier caller's list");
+  options_.report_limit_ms = 3000;
+  host_.stall = {"getvl3 1"};
+  host_.news = {Logon('1')};
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(host_.killed.size(), 1u);
+  EXPECT_NE(host_.log.find("line 1: getvl3 1: still running after 3 s (--report-limit); stopping"),
+            std::string::npos)
+      << host_.log;
+  EXPECT_NE(host_.log.find("line 1: getvl3 1: stopped, "), std::string::npos) << host_.log;
+  EXPECT_EQ(board_.ReadFile("OPUS/Vlist1.bbs"), "");
+
+  // A stop waits for a stalled index run no longer than its limit.
+  FakeHost stopping;
+  stopping.stall = {kStartUpdate};
+  stopping.news.emplace_back();
+  stopping.news.back().stop = true;
+  EXPECT_EQ(Watcher(&stopping, options_, board_.Host("OPUS")).Run(), kExitDone);
+  EXPECT_NE(stopping.log.find("vl3 UPDATE: still running after 600 s (--index-limit)"),
+            std::string::npos)
+      << stopping.log;
+
+  // Killed from outside: run once more.
+  FakeHost killing;
+  killing.signalled = {"getvl3 1"};
+  killing.news = {Logon('1')};
+  EXPECT_EQ(Watcher(&killing, options_, board_.Host("OPUS")).Run(), kExitDone);
+  EXPECT_EQ(std::count(killing.started.begin(), killing.started.end(), "getvl3 1"), 2);
+  EXPECT_NE(killing.log.find("line 1: getvl3 1: killed by signal 9, 0 ms; running it again"),
+            std::string::npos)
+      << killing.log;
+  EXPECT_NE(killing.log.find("line 1: getvl3 1: exit 0"), std::string::npos) << killing.log;
 }
 
 }  // namespace
