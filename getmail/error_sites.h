@@ -17,6 +17,8 @@ inline constexpr uint16_t kAreaRecordRead = 0x402;  // 0004:0402
 inline constexpr uint16_t kMailRecordSeek = 0x403;  // 0004:0403
 inline constexpr uint16_t kMailRecordRead = 0x404;  // 0004:0404
 inline constexpr uint16_t kUserIndexRead = 0x405;   // 0004:0405 VL3_USER.BBS
+inline constexpr uint16_t kMessageOpen = 0x406;     // 0004:0406 a listed message file
+inline constexpr uint16_t kMessageRead = 0x407;     // 0004:0407
 
 // vlist.bbs after a missing screen: create 0004:0420, write 0004:0421, close 0004:0422
 inline constexpr DisplaySites kListCreate{0x420, 0x421, 0x422};
