@@ -23,6 +23,7 @@ DisplayFile::~DisplayFile() {
 void DisplayFile::Start(const std::string& path, uint16_t create_site) {
   pending_.clear();
   path_ = path;
+  dos::RemoveStaleStandIns(path);
   stand_in_ = dos::StandInPath(path);
   // A stand-in of this name is left by an earlier process of the same
   // number that was killed: nobody else writes it.

@@ -16,6 +16,11 @@ namespace dos {
 // directory ("C:\OPUS\vlist1.bbs" gives "C:\OPUS\vlist1.bbs.<pid>").
 std::string StandInPath(const std::string& dos_path);
 
+// Removes the stand-ins for dos_path that processes which no longer run
+// left behind (killed while they wrote): a stand-in of a live process is
+// that process's own.
+void RemoveStaleStandIns(const std::string& dos_path);
+
 // Renames the stand-in over dos_path.  An existing file whose name
 // differs only in letter case is the one replaced, as a create would
 // reuse it; its mode, and its owner where this process may give it, are
