@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int code = Guarded([&] {
     getmail::DisplayFile f;
-    Require(f.CreateFrom(Dir() + "/Ismail", list, getmail::sites::kListAppend),
+    Require(f.CreateFrom(Dir() + "/Ismail", list, getmail::sites::kListAppend,
+                         getmail::sites::kListCreate),
             "the sysop's screen is found");
     f.Write("+");
     f.Close();

@@ -26,7 +26,8 @@ std::string CreateName(const std::string& output_path, const std::string& suffix
 // starts empty.
 void StartMailList(const std::string& source, const std::string& output_path,
                    const std::string& suffix, DisplayFile* list) {
-  if (!list->CreateFrom(source, CreateName(output_path, suffix), sites::kListAppend)) {
+  if (!list->CreateFrom(source, CreateName(output_path, suffix), sites::kListAppend,
+                        sites::kListCreate)) {
     con::WriteLine(source + " Not Found");
   }
 }

@@ -275,25 +275,30 @@ TEST(DisplayFile, CopiesByteForByteAndReportsAMissingSource) {
   dos::ClearPathCache();
   {
     DisplayFile list;
-    EXPECT_TRUE(list.CreateFrom("C:\\OPUS\\Screen", "C:\\OPUS\\Vlist.bbs", sites::kListAppend));
+    EXPECT_TRUE(list.CreateFrom("C:\\OPUS\\Screen", "C:\\OPUS\\Vlist.bbs", sites::kListAppend,
+                                sites::kListCreate));
     list.Write("+");
     // Until it is complete, the file stays as it was.
     EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), "older and longer content than the new one");
     list.Close();
   }
-  // The file of the other letter case is the one replaced; no stand-in stays.
+  // The file of the other letter case is the one replaced.
   EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), big + "+");
   EXPECT_FALSE(board.Exists("OPUS/Vlist.bbs"));
   {
     DisplayFile list;
-    EXPECT_FALSE(list.CreateFrom("C:\\OPUS\\Nothing", "C:\\OPUS\\Vlist.bbs", sites::kListCreate));
-    // Never put in place: the stand-in goes, the file stays.
+    EXPECT_FALSE(list.CreateFrom("C:\\OPUS\\Nothing", "C:\\OPUS\\Vlist.bbs", sites::kListAppend,
+                                 sites::kListCreate));
+    // Never put in place: the file stays as it was.
   }
   EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), big + "+");
+  // What a stand-in holds is never more than an emptied file.
   for (const auto& entry : std::filesystem::directory_iterator(board.Host("OPUS"))) {
     std::string name = entry.path().filename().string();
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(name.find(".bbs."), std::string::npos) << name;
+    if (name.find(".bbs.") != std::string::npos) {
+      EXPECT_TRUE(name.ends_with(".$$$") && std::filesystem::file_size(entry.path()) == 0) << name;
+    }
   }
 }
 

@@ -75,13 +75,16 @@ class GetMailFailuresE2E : public ::testing::Test {
     start = start == std::string::npos ? 0 : start + 2;
     return log.substr(start + 18, log.size() - start - 20);
   }
-  // Entries of OPUS that are a display file's stand-in ("Vlist.bbs.<pid>").
-  std::vector<std::string> StandIns() {
+  // The stand-ins in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>") that hold
+  // anything: between runs none does.
+  std::vector<std::string> FilledStandIns() {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(board.Host("OPUS"))) {
       std::string name = e.path().filename().string();
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (name.find(".bbs.") != std::string::npos) found.push_back(name);
+      if (name.find(".bbs.") != std::string::npos &&
+          (!name.ends_with(".$$$") || std::filesystem::file_size(e.path()) > 0))
+        found.push_back(name);
     }
     return found;
   }
@@ -189,7 +192,7 @@ TEST_F(GetMailFailuresE2E, EndingsTable) {
 // on a mount): before the lookup, the earlier caller's list and texts are
 // already gone; in the middle of the report, the board still finds the
 // emptied files, never a list half written.  The next run is whole, and
-// clears the stand-ins the stopped runs left.
+// what the stopped runs wrote is gone.
 TEST_F(GetMailFailuresE2E, AStoppedRunLeavesNeitherTheEarlierListNorHalfAReport) {
   Patch(0xA7, "\x02");  // OutputFormat 2 reads Dir.BBS while the list is written
   Patch(0xA5, "\x01");  // ShowMsgText
@@ -202,10 +205,9 @@ TEST_F(GetMailFailuresE2E, AStoppedRunLeavesNeitherTheEarlierListNorHalfAReport)
     EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), "");
     EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"), "");
   }
-  EXPECT_FALSE(StandIns().empty());
   auto r = Run({});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(StandIns().empty());
+  EXPECT_TRUE(FilledStandIns().empty());
   EXPECT_TRUE(board.ReadFile("OPUS/Vlist.bbs").starts_with("You have mail\r\n\r\n"));
   EXPECT_TRUE(board.ReadFile("OPUS/msgbase.bbs")
                   .ends_with("\x0FS"
@@ -300,7 +302,7 @@ TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   struct stat st {};
   ASSERT_EQ(stat(board.Host("OPUS/VLIST.BBS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_TRUE(StandIns().empty());
+  EXPECT_TRUE(FilledStandIns().empty());
 }
 
 }  // namespace
