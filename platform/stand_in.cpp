@@ -47,7 +47,24 @@ uint16_t StandIn::Open(const std::string& dos_path) {
     NoteFailure("create", dos_path, host_, rc, errno);
     return rc;
   }
-  return OpenShared() == kOk ? kOk : OpenOwn();
+  if (OpenShared() == kOk) return kOk;
+  const uint16_t own = OpenOwn();
+  return own == kAccessDenied ? OpenInPlace() : own;
+}
+
+uint16_t StandIn::OpenInPlace() {
+  int fd = -1;
+  const uint16_t rc =
+      OpenPlainFileAt(AT_FDCWD, host_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
+  if (rc != kOk) {
+    NoteFailure("create", dos_path_, host_, rc, errno);
+    return rc;
+  }
+  ForgetListingOf(host_);
+  stand_in_ = host_;
+  fd_ = fd;
+  in_place_ = true;
+  return kOk;
 }
 
 // The file's own stand-in, when no other run is writing it.  Whoever
@@ -117,6 +134,16 @@ uint16_t StandIn::Write(const void* buf, size_t n) {
 
 uint16_t StandIn::PutInPlace() {
   if (fd_ < 0) return kFileNotOpen;
+  if (in_place_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      const int err = errno;
+      NoteFailure("close", dos_path_, host_, FromErrno(err), err);
+      return FromErrno(err);
+    }
+    return kOk;
+  }
   struct stat old {};
   const bool file_there = ::lstat(host_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (file_there) {
@@ -134,7 +161,7 @@ uint16_t StandIn::PutInPlace() {
   // lingers beside the file.
   int former = -1;
   if (file_there && !own_ && old.st_size > 0) {
-    struct stat held{};
+    struct stat held {};
     if (OpenPlainFileAt(AT_FDCWD, host_.c_str(), O_RDWR | O_NOFOLLOW, &former) == kOk &&
         (::fstat(former, &held) != 0 || !SameFile(held, old) ||
          ::flock(former, LOCK_EX | LOCK_NB) != 0)) {

@@ -13,7 +13,9 @@
 // renamed over another): both cost about as much as the whole report on
 // the development machine.  The stand-in is locked while it is written;
 // a second run of the same line at once writes one named for its process
-// instead ("<name>.<pid>"), which is renamed over the file.
+// instead ("<name>.<pid>"), which is renamed over the file.  Where no
+// stand-in can be made (a directory the run may not add to, whose files
+// it may write), the file is written in place, as it always was.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +46,10 @@ class StandIn {
  private:
   uint16_t OpenShared();
   uint16_t OpenOwn();
+  uint16_t OpenInPlace();
   int fd_ = -1;
-  bool own_ = false;  // named for this process
+  bool own_ = false;       // named for this process
+  bool in_place_ = false;  // the file itself
   std::string dos_path_, host_, stand_in_;
 };
 

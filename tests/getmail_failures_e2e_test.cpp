@@ -305,4 +305,31 @@ TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   EXPECT_TRUE(FilledStandIns().empty());
 }
 
+// Where the run may write the display files but add nothing to their
+// directory, they are written in place as before: the report is not lost.
+TEST_F(GetMailFailuresE2E, ADirectoryThatTakesNoNewFileHasItsFilesWrittenInPlace) {
+  Patch(0xA5, "\x01");
+  Patch(0xA6, "\x00");  // no log: the run's directory takes no new file
+  Patch(0x00, std::string("\x0B"
+                          "C:\\OPUS\\OUT",
+                          12));  // OutputPath
+  board.MakeDir("OPUS/OUT");
+  for (const char* name : {"VL3_Data.BBS", "VL3_USER.BBS"})
+    board.WriteFile(std::string("OPUS/OUT/") + name, board.ReadFile(std::string("OPUS/") + name));
+  board.WriteFile("OPUS/OUT/Vlist.bbs", kEarlierList);
+  board.WriteFile("OPUS/OUT/msgbase.bbs", kEarlierTexts);
+  ASSERT_EQ(chmod(board.Host("OPUS/OUT").c_str(), 0555), 0);
+  auto r = testboard::RunProgramHonouringModes(kDeadline, getvl3, {}, board.Host("OPUS"),
+                                               {{"VL3_DRIVE_C", board.root()}});
+  chmod(board.Host("OPUS/OUT").c_str(), 0755);
+  if (r.exit_code == testboard::kModesCannotBind)
+    GTEST_SKIP() << "root cannot give up its overrides here";
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(board.ReadFile("OPUS/OUT/Vlist.bbs").starts_with("You have mail\r\n"));
+  EXPECT_TRUE(board.ReadFile("OPUS/OUT/msgbase.bbs")
+                  .starts_with("\x0B"
+                               "Do you want to Read mail"));
+}
+
 }  // namespace
