@@ -243,17 +243,17 @@ std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
 
 namespace {
 
-// A listed message that is not there (deleted or renumbered since the
-// index run) or not the programs' to read is left out, as the entry of
-// any other user would be.  Anything else (an I/O error, no descriptor
-// or memory left) would drop the caller's mail without a word: the run
-// ends with a run-time error that names the file.
+// A listed message that cannot be read because it is not there (deleted
+// or renumbered since the index run), not the programs' to read, or named
+// by a path that leads nowhere is left out, as the entry of any other
+// user would be.  An I/O error, or no descriptor or memory left, would
+// drop the caller's mail without a word: the run ends with a run-time
+// error that names the file.
 bool LeftOut(uint16_t open_rc, uint16_t read_rc, const std::string& path) {
-  if (open_rc == dos::kFileNotFound || open_rc == dos::kPathNotFound ||
-      open_rc == dos::kAccessDenied)
-    return true;
   const uint16_t rc = open_rc != 0 ? open_rc : read_rc;
   if (rc == 0) return false;
+  if (rc != dos::kTooManyOpenFiles && rc != dos::kDiskReadFault && rc != dos::kDiskFailure)
+    return true;
   std::string host;
   dos::ResolvePath(path, &host);
   dos::NoteFailure(open_rc != 0 ? "open" : "read", path, host, rc, dos::FailureReason(rc, 0, path));
