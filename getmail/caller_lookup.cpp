@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/failure_note.h"
 #include "platform/file_lock.h"
 #include "platform/runtime.h"
 
@@ -38,9 +39,18 @@ int64_t NowMs() {
       .count();
 }
 
+// The endings of the lookup say on standard error, as an abort does, what
+// failed and where: the failure noted last is the open that failed.
 [[noreturn]] void EndWithMessage(const std::string& message) {
+  dos::WriteFailureLine(0, message);
   actlog::ExitMessage = message;
   rt::EndProgram(0);
+}
+
+[[noreturn]] void EndDamaged(const std::string& output_path) {
+  dos::NoteFileProblem("read", output_path + kDataIndexFile,
+                       "it does not match VL3_USER.BBS; run vl3 COMPILE");
+  EndWithMessage("Data Files Damaged - Compile again");
 }
 
 // An index written before leftovers were cleared may hold them in a key:
@@ -179,6 +189,7 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     if (loaded == LoadStatus::kLoaded) return true;
     if (loaded == LoadStatus::kMissing) {
       con::WriteLine("Data File Missing");
+      dos::WriteFailureLine(0, "Data File Missing");
       rt::EndProgram(99);
     }
     // The first mismatch is most often a writer between its two renames:
@@ -189,7 +200,7 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     // trusted.  The caller only looks at the lock and never waits on it:
     // the writer may go on holding it for a long scan after the renames.
     if (writer_before || dos::LockIsHeld(lock_path)) {
-      if (NowMs() >= give_up_at) EndWithMessage("Data Files Damaged - Compile again");
+      if (NowMs() >= give_up_at) EndDamaged(output_path);
       rt::CheckBreak();
       std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
       if (pause_ms < 25) pause_ms *= 2;
@@ -207,7 +218,7 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
       if (found == LookupStatus::kNotFound) return false;
       if (loaded_pending) return true;
     }
-    EndWithMessage("Data Files Damaged - Compile again");
+    EndDamaged(output_path);
   }
 }
 

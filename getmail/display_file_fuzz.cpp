@@ -1,5 +1,5 @@
 // The display-file copy, the 0x1A cut when the list is opened for
-// appending, and the area description from the first line of Dir.BBS,
+// appending, the list put in place, and the area description from the first line of Dir.BBS,
 // on files made from the input (the sysop's screen and Dir.BBS, cut at
 // "-8<-").
 #include <cstring>
@@ -41,20 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string list = Dir() + "/vlist.bbs";
 
   int code = Guarded([&] {
-    Require(!getmail::CopyDisplayFile(Dir() + "/Ismail", list), "the sysop's screen is found");
-  });
-  Require(code == -1, "a readable screen is copied without an ending");
-  Require(ReadHostFile(list) == parts[0], "the copy holds the screen byte for byte");
-
-  code = Guarded([&] {
     getmail::DisplayFile f;
-    f.OpenAppend(list, getmail::sites::kListAppend);
+    Require(f.CreateFrom(Dir() + "/Ismail", list, getmail::sites::kListAppend,
+                         getmail::sites::kListCreate),
+            "the sysop's screen is found");
     f.Write("+");
     f.Close();
   });
-  Require(code == -1, "the list opens for appending");
+  Require(code == -1, "a readable screen is copied and the list put in place without an ending");
   Require(ReadHostFile(list) == CutForAppend(parts[0]) + "+",
-          "appending cuts at the first 0x1A of the tail only");
+          "the copy holds the screen byte for byte, cut at the first 0x1A of its tail only");
 
   getmail::Settings s;
   std::string description;

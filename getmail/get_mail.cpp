@@ -1,5 +1,8 @@
 #include "getmail/get_mail.h"
 
+#include <cerrno>
+#include <vector>
+
 #include "getmail/caller_lookup.h"
 #include "getmail/error_sites.h"
 #include "getmail/mail_report.h"
@@ -7,6 +10,7 @@
 #include "getmail/task.h"
 #include "log/exit_logging.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/failure_note.h"
@@ -24,6 +28,10 @@ struct PendingReport {
   bool pending = false;
   std::string list_path;
   std::string text_path;
+  // The first display file that could not be emptied, for the log, and
+  // every one told of on standard error.
+  std::string problem;
+  std::vector<std::string> told;
 } pending_report;
 
 bool IsAbsolute(const std::string& path) {
@@ -50,23 +58,44 @@ std::string Shown(std::string text) {
   return text;
 }
 
-// A failure ending must not leave the previous caller's list for the board
-// to show.  This runs while the program ends and must not fail again: a
-// file that cannot be emptied (made read-only) is removed instead, and
-// when neither works the sysop is told on standard error.
+// A display file that still holds an earlier caller's list, or may, as
+// the sysop reads it: on standard error at once (a run that then hangs has
+// said it), and in the log entry of a run that ends without a report.
+void DisplayFileProblem(const std::string& path, const std::string& host, uint16_t code,
+                        const std::string& reason) {
+  for (const std::string& t : pending_report.told)
+    if (t == path) return;
+  pending_report.told.push_back(path);
+  dos::NoteFailure("empty", path, host, code,
+                   reason + "; it may still hold an earlier caller's list");
+  con::WriteStandardError(dos::FailureLine(0, {}));
+  if (pending_report.problem.empty())
+    pending_report.problem = "cannot empty " + Shown(path) + ": " + reason;
+}
+
+// Empties a display file (it keeps its name, owner and mode); one that
+// cannot be emptied (made read-only) is removed instead.  A file that is
+// not there needs nothing.  Runs as the run begins and as it ends, where
+// it must not fail again.
 void EmptyIfPresent(const std::string& path) {
-  if (path.empty() || !dos::Exists(path)) return;
+  if (path.empty()) return;
+  std::string host;
+  const uint16_t found = dos::ResolvePath(path, &host);
+  if (found == dos::kFileNotFound) return;
+  if (found != dos::kOk) {
+    DisplayFileProblem(path, host, found, dos::FailureReason(found, errno, path));
+    return;
+  }
   dos::File f;
-  if (f.Create(path) == 0) {
+  const uint16_t emptied = f.Create(path);
+  const int err = errno;
+  if (emptied == 0) {
     f.Close();
     return;
   }
   if (dos::DeleteFile(path) == 0) return;
-  std::string host;
-  dos::ResolvePath(path, &host);
-  con::WriteStandardError(
-      Shown(dos::ProgramName() + ": " + path + " (" + host) +
-      ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
+  DisplayFileProblem(path, host, emptied,
+                     dos::FailureReason(emptied, err, path) + ", nor can it be removed");
 }
 
 CallerMail caller;
@@ -78,6 +107,11 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
   pending_report.list_path = Anchored(MailListPath(s.OutputPath, suffix));
   pending_report.text_path = Anchored(MessageTextPath(s.OutputPath, suffix));
   pending_report.pending = true;
+  // Before anything that can wait (a board file on a stuck mount, the
+  // index): whatever becomes of this run, the board no longer has the
+  // earlier caller's list and texts to show.
+  EmptyIfPresent(pending_report.list_path);
+  EmptyIfPresent(pending_report.text_path);
 
   caller = CallerMail{};
   FindCaller(letter, &caller);
@@ -94,8 +128,10 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
 void ReportExitHandler() {
   if (pending_report.pending) {
     pending_report.pending = false;
+    // The texts may be this caller's, put in place before the list failed.
     EmptyIfPresent(pending_report.list_path);
     EmptyIfPresent(pending_report.text_path);
+    actlog::ExitLogNote = pending_report.problem;
   }
   actlog::GetMailExitHandler();
 }
@@ -105,6 +141,7 @@ bool ReportPending() { return pending_report.pending; }
 
 void GetMailEntry(SettingsSource settings, void (*install_hand_off)()) {
   actlog::ExitMessage.clear();
+  actlog::ExitLogNote.clear();
   pending_report = PendingReport{};
   const Settings at_start = settings();
   actlog::GetMailLogActive = at_start.ActivateLog != 0;

@@ -217,6 +217,9 @@ TEST_F(GetMailTest, FailureEndingsEmptyTheEarlierCallersFiles) {
 }
 
 TEST_F(GetMailTest, RunTimeErrorDuringTheReportEmptiesTheFiles) {
+  // Format 1 enters no area directory, so the log is written where the
+  // run began.
+  settings.OutputFormat = 1;
   EarlierCallersFiles("");
   board.Remove("OPUS/vlist.bbs");
   board.MakeDir("OPUS/Vlist.bbs");  // the list cannot be created

@@ -14,7 +14,6 @@ namespace getmail {
 
 namespace {
 
-constexpr size_t kCopyBlock = 512;
 constexpr size_t kDescriptionLine = 80;
 constexpr size_t kDescriptionMax = 60;
 
@@ -27,11 +26,9 @@ std::string CreateName(const std::string& output_path, const std::string& suffix
 // starts empty.
 void StartMailList(const std::string& source, const std::string& output_path,
                    const std::string& suffix, DisplayFile* list) {
-  if (CopyDisplayFile(source, CreateName(output_path, suffix))) {
+  if (!list->CreateFrom(source, CreateName(output_path, suffix), sites::kListAppend,
+                        sites::kListCreate)) {
     con::WriteLine(source + " Not Found");
-    list->Create(CreateName(output_path, suffix), sites::kListCreate);
-  } else {
-    list->OpenAppend(MailListPath(output_path, suffix), sites::kListAppend);
   }
 }
 
@@ -122,8 +119,9 @@ void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* c
   };
   list.Write(MailList(s, suffix, &caller->Mail, hooks));
   if (s.ShowMsgText) text.Write(ShowCode(s.LinkFile) + std::string(kCrLf));
-  list.Close();
+  // The list links the texts: they are in place first.
   text.Close();
+  list.Close();
 }
 
 void WriteNoMailReport(const Settings& s, const std::string& suffix) {
@@ -134,9 +132,9 @@ void WriteNoMailReport(const Settings& s, const std::string& suffix) {
   // The message texts of an earlier caller must not stay behind for this one.
   const std::string text_path = MessageTextPath(s.OutputPath, suffix);
   if (dos::Exists(text_path)) {
-    DisplayFile text;
-    text.Create(text_path, sites::kTextEmpty);
-    text.Close();
+    dos::File text;
+    rt::Strict(text.Create(text_path), sites::kTextEmpty.open);
+    rt::Strict(text.Close(), sites::kTextEmpty.close);
   }
 }
 
@@ -148,25 +146,6 @@ std::string MailListPath(const std::string& output_path, const std::string& task
 
 std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix) {
   return output_path + "\\msgbase" + task_suffix + ".bbs";
-}
-
-bool CopyDisplayFile(const std::string& source, const std::string& list_path) {
-  dos::File in;
-  if (in.OpenRead(source + ".BBS") != 0) return true;
-  dos::File out;
-  rt::Strict(out.Replace(list_path), sites::kScreenCopyCreate);
-  char buf[kCopyBlock];
-  for (;;) {
-    size_t got = 0;
-    rt::Strict(in.Read(buf, sizeof buf, &got), sites::kScreenCopyRead);
-    if (got == 0) break;
-    const uint16_t written = out.Write(buf, got);
-    if (written == dos::kShortWrite) break;
-    rt::Strict(written, sites::kScreenCopyWrite);
-  }
-  in.Close();
-  rt::Strict(out.Close(), sites::kScreenCopyClose);
-  return false;
 }
 
 std::string MailList(const Settings& s, const std::string& task_suffix, MailRecord* mail,
@@ -204,10 +183,21 @@ std::string AreaDescription(const std::string& area_dir, const Settings& s) {
   if (area_dir.empty() || dos::ChangeDir(area_dir) != 0) return {};
   dos::File f;
   if (f.OpenRead("Dir.BBS") != 0) return {};
-  std::string line;
-  const uint16_t rc = f.ReadLine(&line, kDescriptionLine);
+  // No more than the part of the first line that is shown: a Dir.BBS of
+  // gigabytes without a line end costs one short read.
+  char head[kDescriptionLine];
+  size_t got = 0;
+  const uint16_t rc = f.Read(head, sizeof head, &got);
   f.Close();
-  if (rc != 0 && rc != dos::kReadPastEnd) return {};
+  if (rc != 0) return {};
+  std::string line;
+  for (size_t i = 0; i < got; ++i) {
+    const auto b = static_cast<uint8_t>(head[i]);
+    if (b == '\r' || b == '\n' || b == 0x1A) break;
+    // No control code of the board's or AVATAR's, a NUL included, goes
+    // from a description into a caller's list.
+    line.push_back(b < 0x20 ? ' ' : static_cast<char>(b));
+  }
   return QuotedDescription(line, s);
 }
 

@@ -17,10 +17,6 @@ namespace getmail {
 std::string MailListPath(const std::string& output_path, const std::string& task_suffix);
 std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix);
 
-// Copies source.BBS over the mail-list file (created as list_path).  True
-// when the source is missing; the mail-list file is then not touched.
-bool CopyDisplayFile(const std::string& source, const std::string& list_path);
-
 // Enters the area's directory and builds the quoted description from the
 // first line of its Dir.BBS, cut to 60 characters; empty when either is
 // missing.  The directory is left as it is: the flow restores its own.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "getmail/display_file.h"
 #include "getmail/own_mail.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
@@ -265,17 +266,40 @@ TEST_F(MailReportTest, Descriptions) {
   EXPECT_EQ(dos::GetCurrentDir(), "C:\\OPUS\\AREA7");
 }
 
-TEST(CopyDisplayFile, CopiesByteForByteAndReportsAMissingSource) {
+TEST(DisplayFile, CopiesByteForByteAndReportsAMissingSource) {
   testboard::Board board;
   std::string big;
-  for (int i = 0; i < 3000; ++i) big.push_back(static_cast<char>(i * 7));
-  board.WriteFile("OPUS/SCREEN.BBS", big);
-  board.WriteFile("OPUS/vlist.bbs", "older and longer content than the new one");
+  for (int i = 0; i < 3000; ++i) big.push_back(static_cast<char>(i * 7 % 26 + 'A'));
+  board.WriteFile("OPUS/SCREEN.BBS", big + "\x1A" + "after the end mark");
+  board.WriteFile("OPUS/VLIST.BBS", "older and longer content than the new one");
   dos::ClearPathCache();
-  EXPECT_FALSE(CopyDisplayFile("C:\\OPUS\\Screen", "C:\\OPUS\\Vlist.bbs"));
-  EXPECT_EQ(board.ReadFile("OPUS/vlist.bbs"), big);
-  EXPECT_TRUE(CopyDisplayFile("C:\\OPUS\\Nothing", "C:\\OPUS\\Vlist.bbs"));
-  EXPECT_EQ(board.ReadFile("OPUS/vlist.bbs"), big);
+  {
+    DisplayFile list;
+    EXPECT_TRUE(list.CreateFrom("C:\\OPUS\\Screen", "C:\\OPUS\\Vlist.bbs", sites::kListAppend,
+                                sites::kListCreate));
+    list.Write("+");
+    // Until it is complete, the file stays as it was.
+    EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), "older and longer content than the new one");
+    list.Close();
+  }
+  // The file of the other letter case is the one replaced.
+  EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), big + "+");
+  EXPECT_FALSE(board.Exists("OPUS/Vlist.bbs"));
+  {
+    DisplayFile list;
+    EXPECT_FALSE(list.CreateFrom("C:\\OPUS\\Nothing", "C:\\OPUS\\Vlist.bbs", sites::kListAppend,
+                                 sites::kListCreate));
+    // Never put in place: the file stays as it was.
+  }
+  EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), big + "+");
+  // What a stand-in holds is never more than an emptied file.
+  for (const auto& entry : std::filesystem::directory_iterator(board.Host("OPUS"))) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.find(".bbs.") != std::string::npos) {
+      EXPECT_TRUE(name.ends_with(".$$$") && std::filesystem::file_size(entry.path()) == 0) << name;
+    }
+  }
 }
 
 }  // namespace

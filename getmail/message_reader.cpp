@@ -8,11 +8,15 @@
 
 #include "getmail/caller_lookup.h"
 #include "getmail/display_codes.h"
+#include "getmail/error_sites.h"
 #include "indexer/opus_files.h"
 #include "platform/console.h"
 #include "platform/dir_files.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/failure_note.h"
+#include "platform/runtime.h"
 
 namespace getmail {
 
@@ -237,6 +241,28 @@ std::string MessagePath(const std::string& area_dir, int16_t stored_no) {
   return area_dir + "\\" + MessageName(stored_no);
 }
 
+namespace {
+
+// A listed message that cannot be read because it is not there (deleted
+// or renumbered since the index run), not the programs' to read, or named
+// by a path that leads nowhere is left out, as the entry of any other
+// user would be.  An I/O error, or no descriptor or memory left, would
+// drop the caller's mail without a word: the run ends with a run-time
+// error that names the file.
+bool LeftOut(uint16_t open_rc, uint16_t read_rc, const std::string& path) {
+  const uint16_t rc = open_rc != 0 ? open_rc : read_rc;
+  if (rc == 0) return false;
+  if (rc != dos::kTooManyOpenFiles && rc != dos::kDiskReadFault && rc != dos::kDiskFailure)
+    return true;
+  std::string host;
+  dos::ResolvePath(path, &host);
+  dos::NoteFailure(open_rc != 0 ? "open" : "read", path, host, rc, dos::FailureReason(rc, 0, path));
+  rt::Strict(rc, open_rc != 0 ? sites::kMessageOpen : sites::kMessageRead);
+  return true;
+}
+
+}  // namespace
+
 bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t bytes,
                       MessageBlock* block, size_t* got) {
   block->fill(kBlank);
@@ -246,16 +272,16 @@ bool LoadMessageBlock(const std::string& area_dir, int16_t stored_no, size_t byt
   // the drive's root.
   if (area_dir.empty()) return false;
   const size_t want = bytes < block->size() ? bytes : block->size();
+  uint16_t opened = 0;
+  uint16_t read = 0;
   if (dos::DirFiles* dir = AreaFiles(area_dir)) {
-    uint16_t read = 0;
-    if (dir->ReadHead(MessageName(stored_no), block->data(), want, got, &read) != 0) return false;
-    return read == 0;
+    opened = dir->ReadHead(MessageName(stored_no), block->data(), want, got, &read);
+  } else {
+    dos::File f;
+    opened = f.OpenRead(MessagePath(area_dir, stored_no));
+    if (opened == 0) read = f.Read(block->data(), want, got);
   }
-  dos::File f;
-  if (f.OpenRead(MessagePath(area_dir, stored_no)) != 0) return false;
-  const uint16_t read = f.Read(block->data(), want, got);
-  f.Close();
-  return read == 0;
+  return !LeftOut(opened, read, MessagePath(area_dir, stored_no));
 }
 
 void WriteMessage(const std::string& area_dir, int16_t stored_no, const MessageBlock& block,

@@ -22,11 +22,12 @@ Addressee AddresseeOf(const indexer::MsgHeader& header, std::string_view caller_
 // Makes caller->Mail the caller's own mail: of the candidates' records the
 // first that holds a message addressed to the caller (else the first that
 // holds nobody else's, else the first record), with only the entries whose
-// message is the caller's or All-Users mail, in their order.  An entry whose file cannot be opened
-// or read, or is too short to name its addressee, cannot be shown to be
-// the caller's and is left out too.  MsgCount becomes the number kept.
-// With texts, caller->Texts gets the first 2048 bytes of each kept
-// message; otherwise only the header is read.  True when anything is left.
+// message is the caller's or All-Users mail, in their order.  An entry whose file is gone, not
+// readable by its permissions or behind a path that leads nowhere, or is too short to name its
+// addressee, cannot be shown to be the caller's and is left out too; an I/O error on it ends the
+// run (LoadMessageBlock).  MsgCount becomes the number kept. With texts, caller->Texts gets the
+// first 2048 bytes of each kept message; otherwise only the header is read.  True when anything is
+// left.
 bool KeepOwnMail(bool with_texts, CallerMail* caller);
 
 }  // namespace getmail

@@ -52,13 +52,18 @@ std::string LogText(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
 }
 
 void WriteLogEntry(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
-                   const std::string& message) {
+                   const std::string& message, const std::string& note) {
   dos::File log;
   // The first entry creates the file.  It is created for appending, not
   // emptied: two board lines ending at once may both find no log yet.
   if (log.OpenAppend(kLogFile) != 0) rt::Strict(log.CreateForAppend(kLogFile), sites::kLogCreate);
   std::string line = LogStamp(dos::ReadClockDate(), dos::ReadClockTime()) +
-                     LogText(mode, code, address, message.substr(0, 255)) + "\r\n";
+                     LogText(mode, code, address, message.substr(0, 255));
+  if (!note.empty()) {
+    line += " - ";
+    for (char c : note) line += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  }
+  line += "\r\n";
   // One write: two board lines ending at once append whole lines.
   rt::Strict(log.Write(line), sites::kLogWrite);
   rt::Strict(log.Close(), sites::kLogClose);

@@ -24,8 +24,10 @@ std::string LogText(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
                     const std::string& message);
 
 // Appends one entry to VL3.LOG in the current directory, with one write so
-// that two board lines ending at once never mix their lines.
+// that two board lines ending at once never mix their lines.  A note,
+// when given, follows the entry's text after " - " on the same line:
+// what the sysop must read beside the ending (control bytes as "?").
 void WriteLogEntry(uint8_t mode, uint8_t code, const rt::ErrorAddr& address,
-                   const std::string& message);
+                   const std::string& message, const std::string& note = {});
 
 }  // namespace actlog

@@ -8,6 +8,10 @@ namespace actlog {
 extern std::string ExitMessage;
 // ActivateLog of the running program's get-mail settings.
 extern bool GetMailLogActive;
+// What the entry says beside the ending (a display file left as an
+// earlier caller had it); not shown on the screen.  Emptied with
+// ExitMessage.
+extern std::string ExitLogNote;
 
 // Logs the end of a GetMail run when logging is on, then prints
 // ExitMessage and a line end (a line that cannot be written is a

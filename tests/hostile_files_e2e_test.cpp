@@ -313,7 +313,8 @@ TEST_F(HostileE2E, DisplayFilesThatCannotBeEmptiedAreRemovedOrReported) {
   EXPECT_EQ(r.out, "LASTUSER.BBS  -  File Not Found\r\n");
   EXPECT_FALSE(board.Exists("OPUS/Vlist.bbs"));
   EXPECT_FALSE(board.Exists("OPUS/msgbase.bbs"));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "getvl3: GETMAIL: cannot open LASTUSER.BBS (" + board.Host("OPUS/LASTUSER.BBS") +
+                       "): No such file or directory\n");
 
   // A read-only list in a directory that keeps its entries: only a word
   // on standard error is left.  The list goes to its own directory here.
@@ -335,12 +336,17 @@ TEST_F(HostileE2E, DisplayFilesThatCannotBeEmptiedAreRemovedOrReported) {
   chmod(board.Host("OPUS/OUT").c_str(), 0755);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "LASTUSER.BBS  -  File Not Found\r\n");
-  EXPECT_EQ(r.err,
-            "getvl3: C:\\OPUS\\OUT\\vlist.bbs (" + board.Host("OPUS/OUT/Vlist.bbs") +
-                ") can be neither emptied nor removed: it still holds an earlier caller's list\n"
-                "getvl3: C:\\OPUS\\OUT\\msgbase.bbs (" +
-                board.Host("OPUS/OUT/msgbase.bbs") +
-                ") can be neither emptied nor removed: it still holds an earlier caller's list\n");
+  // Said as the run begins, before anything that could hold it up.
+  EXPECT_EQ(r.err, "getvl3: GETMAIL: cannot empty C:\\OPUS\\OUT\\vlist.bbs (" +
+                       board.Host("OPUS/OUT/Vlist.bbs") +
+                       "): Permission denied, nor can it be removed; it may still hold an earlier "
+                       "caller's list\n"
+                       "getvl3: GETMAIL: cannot empty C:\\OPUS\\OUT\\msgbase.bbs (" +
+                       board.Host("OPUS/OUT/msgbase.bbs") +
+                       "): Permission denied, nor can it be removed; it may still hold an earlier "
+                       "caller's list\n"
+                       "getvl3: GETMAIL: cannot open LASTUSER.BBS (" +
+                       board.Host("OPUS/LASTUSER.BBS") + "): No such file or directory\n");
 }
 
 }  // namespace
