@@ -443,10 +443,11 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
   }
   // An abort ends with exit code 0 and its line on standard error; a
   // report that could not be made ends with its message.
-  std::string problem = LastLine(output.err);
   const std::string code = "exit " + std::to_string(end.exit_code) + ", " + ms;
-  // A line that never had a caller: nothing to show, which is no failure.
+  // A line that never had a caller: nothing to show, which is no failure,
+  // though getvl3 says on standard error that it found no last-caller file.
   const bool no_caller = report && !LastCallerExists(r.job.line);
+  std::string problem = no_caller ? std::string() : LastLine(output.err);
   if (problem.empty() && report && !no_caller) problem = EndMessage(output.out);
   if (problem.empty() && end.exit_code == 0 && no_caller) {
     Log(head + code + "; no caller yet");
