@@ -366,4 +366,49 @@ TEST_F(WriterLockE2E, CallerWaitsForTheWriterInsteadOfItsUnfinishedUserIndex) {
       << r.out;
 }
 
+// A writer killed between its two renames left the new user index
+// pending.  COMPILE puts it in place before its scan, which may take long,
+// so callers are not kept waiting on a pair that does not fit meanwhile.
+TEST_F(WriterLockE2E, CompileFinishesAPendingRenameBeforeItsScan) {
+  Write(1, 1, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  const std::string old_users = Users();
+  Write(1, 2, UserName(2), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  board.WriteFile("OPUS/VL3_USER.$$$", Users());
+  board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+
+  // One queue for both watches, so the order of the events is the order
+  // of the work.
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int output_dir = inotify_add_watch(fd, board.Host("OPUS").c_str(), IN_MOVED_FROM);
+  const int area_dir = inotify_add_watch(fd, board.Host("OPUS/AREA1").c_str(), IN_OPEN);
+  ASSERT_GE(output_dir, 0);
+  ASSERT_GE(area_dir, 0);
+  for (const char* threads : {"1", ""}) {
+    SCOPED_TRACE(std::string("VL3_SCAN_THREADS=") + threads);
+    if (*threads == 0) {
+      board.WriteFile("OPUS/VL3_USER.$$$", Users());
+      board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+    }
+    ASSERT_EQ(Vl3({"COMPILE"}, {{"VL3_SCAN_THREADS", threads}}).exit_code, 0);
+    std::vector<std::string> events;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        events.push_back(e->wd == area_dir ? "area" : e->len > 0 ? e->name : "?");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "VL3_USER.$$$") << "the area was read before the rename";
+    EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+    const IndexPair pair = CheckIndexPair(Data(), Users());
+    EXPECT_TRUE(pair.ok) << pair.why;
+  }
+  close(fd);
+}
+
 }  // namespace
