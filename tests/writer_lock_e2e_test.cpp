@@ -526,4 +526,30 @@ TEST_F(WriterLockE2E, CompileFinishesAPendingRenameBeforeItsScan) {
   close(fd);
 }
 
+// A writer killed between its renames, and no writer since: the new data
+// file beside the old user index, the new user index pending.  A caller
+// who has mail only since then is in the pending user index alone, and is
+// shown that mail, as is one whose record in the old user index no longer
+// fits.
+TEST_F(WriterLockE2E, CallerOnlyInThePendingUserIndexIsFound) {
+  Write(1, 1, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  const std::string old_users = Users();
+  Write(1, 2, UserName(2), 0);
+  board.Remove("OPUS/AREA1/1.MSG");
+  Write(1, 3, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  board.WriteFile("OPUS/VL3_USER.$$$", Users());
+  board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+  for (const auto& [task, mail] :
+       std::vector<std::pair<std::string, MailSet>>{{"2", {{1, 2}}}, {"1", {{1, 3}}}}) {
+    SCOPED_TRACE("line " + task);
+    const testboard::RunResult r = testboard::RunProgram(getvl3, {task}, board.Host("OPUS"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  Found"), std::string::npos) << r.out;
+    EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist" + task + ".bbs")), mail) << r.out;
+  }
+  EXPECT_EQ(Users(), old_users) << "a caller puts nothing in place";
+}
+
 }  // namespace
