@@ -168,6 +168,17 @@ LoadStatus LoadDataIndex(const std::string& output_path, CallerMail* caller) {
   return LoadStatus::kLoaded;
 }
 
+namespace {
+
+// The user index of the data file in place, left under its temporary name;
+// while the temporary data file stands it may be unfinished.
+bool PendingUserIndexStands(const std::string& output_path) {
+  return dos::IsPlainFile(output_path + kPendingUserIndexFile) &&
+         !dos::Exists(output_path + kPendingDataIndexFile);
+}
+
+}  // namespace
+
 bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
   const std::string lock_path = output_path + "\\" + indexer::kWriterLockFileName;
   const int64_t give_up_at = NowMs() + kWriterWaitMs;
@@ -180,6 +191,18 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     LookupStatus found = LookUpUser(output_path, caller);
     if (found == LookupStatus::kMissing) EndWithMessage("Data Files Missing");
     if (found == LookupStatus::kNotFound) {
+      // A run cut between its renames: a caller with mail only since the
+      // old user index is in the pending one alone.
+      if (PendingUserIndexStands(output_path)) {
+        const bool loaded =
+            LookUpUserIn(output_path + kPendingUserIndexFile, caller) == LookupStatus::kFound &&
+            LoadDataIndex(output_path, caller) == LoadStatus::kLoaded;
+        if (dos::LockIsHeld(lock_path) && NowMs() < give_up_at) continue;
+        if (loaded) {
+          if (!found_shown) con::WriteLine("Found");
+          return true;
+        }
+      }
       if (!found_shown) con::WriteLine("NOT Found");
       return false;
     }
@@ -209,8 +232,7 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     // No writer: the user index that belongs to this data file may wait
     // under its temporary name, left by a run cut between its renames.
     // What is read counts only if no writer started meanwhile.
-    if (dos::IsPlainFile(output_path + kPendingUserIndexFile) &&
-        !dos::Exists(output_path + kPendingDataIndexFile)) {
+    if (PendingUserIndexStands(output_path)) {
       found = LookUpUserIn(output_path + kPendingUserIndexFile, caller);
       const bool loaded_pending = found == LookupStatus::kFound &&
                                   LoadDataIndex(output_path, caller) == LoadStatus::kLoaded;

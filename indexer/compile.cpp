@@ -32,6 +32,9 @@ void RunCompile() {
   ShowHeading("COMPILING");
   // Held to the end of the run: a COMPILE and an UPDATE never interleave.
   const IndexWriterLock lock;
+  // Before the scan, which may take long: a pair left between its renames
+  // would have callers wait on it and find it damaged meanwhile.
+  FinishPendingRename();
   LoadUserTable();
   MailCount = 1;
   LoadAreaTable();

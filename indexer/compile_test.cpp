@@ -135,12 +135,13 @@ const CompileCase kCompileCases[] = {
        b.AddMessage("A1", 1, To("All-Users", kRecd));
        b.AddMessage("A1", 2, To("ALL-USERS"));
        b.AddMessage("A1", 3, To("Bob"));
-       b.AddMessage("A1", 4, To("All-Users and friends"));  // first 9 bytes count
+       // Only the whole addressee counts: these are names like any other.
+       b.AddMessage("A1", 4, To("All-Users and friends"));
+       b.AddMessage("A1", 5, To("All-Users "));
+       b.AddMessage("A1", 6, To("All-UsersX"));
      },
-     {{1, 4, 5, P(1)}},
-     {{1, Key("Bob"), {{1, 1}, {1, 10002}, {1, 4}}},
-      {2, Key("Ann"), {{1, 1}, {1, 4}}},
-      {3, Key("Cid"), {{1, 1}, {1, 4}}}}},
+     {{1, 6, 5, P(1)}},
+     {{1, Key("Bob"), {{1, 1}, {1, 10002}}}, {2, Key("Ann"), {{1, 1}}}, {3, Key("Cid"), {{1, 1}}}}},
 
     {"AllUsersOffGivesNothing",
      [](const Board& b, config::ConfigBlock&) {

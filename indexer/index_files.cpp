@@ -84,19 +84,6 @@ std::vector<int16_t> read_back_owners;
 constexpr const char* kDataTempName = "VL3_Data.$$$";
 constexpr const char* kUserTempName = "VL3_USER.$$$";
 
-// The data file is renamed into place first, so a run killed between the
-// two renames leaves the new data file beside the old user index, with the
-// new user index complete under its temporary name (the temporary data
-// file is gone by then; while it exists the temporary user index may be
-// unfinished).  The next run puts it in place before it reads or writes.
-void FinishPendingRename() {
-  const std::string pending = IndexFilePath(kUserTempName);
-  // Only a plain file is a user index: a directory or a link of that name
-  // put in place would leave the reader a user index it cannot open.
-  if (!dos::IsPlainFile(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
-  rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), sites::kFinishPendingRename);
-}
-
 [[noreturn]] void Damaged() {
   dos::NoteFileProblem("read", IndexFilePath(kDataFileName),
                        "its records are not those of an index file");
@@ -107,6 +94,14 @@ void FinishPendingRename() {
 
 std::string IndexFilePath(const char* name) {
   return config::Config.OutputPath.Get() + "\\" + name;
+}
+
+void FinishPendingRename() {
+  const std::string pending = IndexFilePath(kUserTempName);
+  // Only a plain file is a user index: a directory or a link of that name
+  // put in place would leave the reader a user index it cannot open.
+  if (!dos::IsPlainFile(pending) || dos::Exists(IndexFilePath(kDataTempName))) return;
+  rt::Strict(dos::RenameFile(pending, IndexFilePath(kUserFileName)), sites::kFinishPendingRename);
 }
 
 int WriteAreaRecords(std::string* data) {

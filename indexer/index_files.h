@@ -25,6 +25,14 @@ std::string IndexFilePath(const char* name);
 // file, when the data file would need more than 32,767 records.
 void WriteIndexFiles();
 
+// The data file is renamed into place first, so a run killed between the
+// two renames leaves the new data file beside the old user index, with the
+// new user index complete under its temporary name (the temporary data
+// file is gone by then; while it exists the temporary user index may be
+// unfinished).  A writer puts it in place before it reads or scans
+// anything: until then callers find a pair that does not fit.
+void FinishPendingRename();
+
 // The area records and the end record; returns the record count (without
 // the end record).
 int WriteAreaRecords(std::string* data);

@@ -108,11 +108,10 @@ static_assert(kIndexedHeaderBytes == 187);
 inline constexpr uint8_t kRecdBit = 0x04;
 inline bool IsReceived(const MsgHeader& h) { return (h.Attribute[0] & kRecdBit) != 0; }
 
-// Mail for every user: the addressee's first nine bytes spell "All-Users"
-// (letter case as written; what follows them does not matter).
-inline bool IsAllUsers(const MsgHeader& h) {
-  return std::memcmp(h.toUserName, "All-Users", 9) == 0;
-}
+// Mail for every user: the whole addressee, up to its NUL, is "All-Users"
+// in this letter case.  A name that only begins so ("All-Users Fan") is a
+// user's like any other, or a prefix would hand that user's mail to all.
+inline bool IsAllUsers(const MsgHeader& h) { return FieldText(h.toUserName) == "All-Users"; }
 
 // Clears the leftovers of the four string fields, so that whatever looks
 // at the whole header sees what a zero-filled header gives.

@@ -16,7 +16,9 @@ class IndexWriterLock {
  public:
   // Waits for the lock; aborts when another writer keeps it past the
   // deadline.  Without an OutputPath directory there is no pair to guard:
-  // the run goes on unlocked and meets its own ending there.
+  // the run goes on unlocked and meets its own ending there.  A lock file
+  // that is not a plain file ends the run with a run-time error: going on
+  // unlocked would let writers meet.
   IndexWriterLock();
   IndexWriterLock(const IndexWriterLock&) = delete;
   IndexWriterLock& operator=(const IndexWriterLock&) = delete;

@@ -43,15 +43,59 @@ TEST(FileLock, OnlyAPlainFileReachedWithoutALinkServesAsLockFile) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   const std::string fifo = dir.path() + "/fifo.lck";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {link, fifo, dir.path()}) {
+  const std::string dangling = dir.path() + "/dangling.lck";
+  ASSERT_EQ(symlink((dir.path() + "/nowhere").c_str(), dangling.c_str()), 0);
+  const std::string subdir = dir.path() + "/dir.lck";
+  ASSERT_EQ(mkdir(subdir.c_str(), 0700), 0);
+  // Refused, not taken for a missing directory: a writer would go on
+  // unlocked.
+  for (const std::string& path : {link, dangling, fifo, subdir}) {
     dos::FileLock lock;
-    EXPECT_NE(lock.Acquire(path, 0), dos::kOk) << path;
+    EXPECT_EQ(lock.Acquire(path, 0), dos::kAccessDenied) << path;
     EXPECT_FALSE(lock.Held()) << path;
     EXPECT_FALSE(dos::LockIsHeld(path)) << path;
   }
   EXPECT_FALSE(std::filesystem::is_regular_file(target)) << "a link made a file";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/nowhere")) << "a link made a file";
   dos::FileLock lock;
   EXPECT_EQ(lock.Acquire(dir.path() + "/nodir/VL3_LOCK.LCK", 0), dos::kPathNotFound);
+}
+
+// However the lock file goes while it is held, nobody else gets the lock
+// until the holder gives it back.
+TEST(FileLock, ALockFileDeletedOrReplacedWhileHeldKeepsOthersOut) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    testboard::TempDir dir;
+    const std::string path = dir.path() + "/VL3_LOCK.LCK";
+    dos::FileLock first, second;
+    ASSERT_EQ(first.Acquire(path, 0), dos::kOk);
+    if (replaced) {
+      const std::string other = dir.path() + "/other";
+      testboard::WriteBytes(other, "");
+      ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    EXPECT_TRUE(dos::LockIsHeld(path));
+    EXPECT_EQ(second.Acquire(path, 50), dos::kLockViolation);
+    first.Release();
+    EXPECT_FALSE(dos::LockIsHeld(path));
+    EXPECT_EQ(second.Acquire(path, 0), dos::kOk);
+  }
+}
+
+TEST(FileLock, TheLockFileIsMadeForItsOwnerOnly) {
+  testboard::TempDir dir;
+  const std::string path = dir.path() + "/VL3_LOCK.LCK";
+  const mode_t old_mask = umask(0);
+  dos::FileLock lock;
+  const uint16_t rc = lock.Acquire(path, 0);
+  umask(old_mask);
+  ASSERT_EQ(rc, dos::kOk);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(WholeNamesE2E, UsersWhoShareTheirFirstTwelveLettersEachSeeTheirOwn) {
       EXPECT_NE(shared.text.find("Text for All-Users"), std::string::npos);
       for (const std::string& other : {robin, lee, robinson}) {
         if (other == caller) continue;
-        EXPECT_EQ(shared.text.find("Text for " + other + "\r"), std::string::npos) << other;
+        EXPECT_EQ(shared.text.find("Text for " + other + "\n"), std::string::npos) << other;
       }
     }
   }
@@ -203,6 +203,40 @@ TEST_F(WholeNamesE2E, UsersWhoShareTheirFirstTwelveLettersEachSeeTheirOwn) {
   const Report r = ReportFor(robinson);
   EXPECT_EQ(r.text.find("Text for Christopher"), std::string::npos);
   EXPECT_NE(r.text.find("Text for All-Users"), std::string::npos);
+}
+
+// Only the whole addressee "All-Users" is everyone's: users whose names
+// begin so have their mail to themselves, and a message to All-Users with
+// leftovers after its NUL is still everyone's.
+TEST_F(WholeNamesE2E, NamesThatBeginWithAllUsersAreUsersLikeAnyOther) {
+  const std::vector<std::string> names = {"All-Users Fan", "All-Users ", "All-UsersX", "Ann"};
+  // The text names the addressee between marks (a line's trailing blank
+  // is not kept).
+  const auto letter = [](const std::string& to) { return "Letter to <" + to + ">"; };
+  std::vector<std::pair<std::string, uint8_t>> users;
+  for (const std::string& n : names) users.emplace_back(n, 0x0A);
+  board.SetUsers(users);
+  for (size_t i = 0; i < names.size(); ++i) {
+    Message m = Plain(names[i]);
+    m.text = letter(names[i]) + "\r";
+    board.AddMessage("AREA1", static_cast<int>(i) + 1, m);
+  }
+  Message news = Tossed("Sysop", "All-Users", "News");
+  news.text = letter("All-Users") + "\r";
+  board.AddMessage("AREA2", 1, news);
+  ASSERT_EQ(Run(vl3, {"COMPILE"}), 0);
+  Format(1);
+  for (const std::string& caller : names) {
+    SCOPED_TRACE("[" + caller + "]");
+    const Report r = ReportFor(caller);
+    EXPECT_NE(r.screen.find("2 Messages Waiting"), std::string::npos) << r.screen;
+    EXPECT_NE(r.text.find(letter(caller)), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find(letter("All-Users")), std::string::npos) << r.text;
+    for (const std::string& other : names) {
+      if (other == caller) continue;
+      EXPECT_EQ(r.text.find(letter(other)), std::string::npos) << other;
+    }
+  }
 }
 
 // The sysop renumbers an area after COMPILE: a number of the caller's may

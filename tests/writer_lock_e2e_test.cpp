@@ -11,9 +11,14 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,11 +37,13 @@ constexpr int kUsers = 40;
 constexpr int kAreas = 2;
 constexpr uint16_t kRecd = 0x0004;
 
-// The lock a writer holds, taken by the test itself.
+// The lock a writer holds, taken by the test itself; or the output
+// directory held by someone who can read it.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit HeldLock(const std::string& path, bool directory = false)
+      : fd_(directory ? open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
     EXPECT_GE(fd_, 0) << path;
     EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
   }
@@ -267,6 +274,51 @@ TEST_F(WriterLockE2E, TwoLinesWritingAtOnceBothLand) {
   EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
 }
 
+// The lock file deleted, or replaced by another file, over and over while
+// writers queue for it: they still take turns, every run ends normally and
+// the pair holds exactly the board's mail.
+TEST_F(WriterLockE2E, ALockFileDeletedOrReplacedWhileHeldStillLetsOneWriterIn) {
+  AddMessages(100);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> vandalised{0};
+  std::thread vandal([&] {
+    const std::string other = board.Host("OPUS/other.lck");
+    for (int i = 0; !stop; ++i) {
+      if (i % 2 == 0) {
+        if (unlink(LockPath().c_str()) == 0) ++vandalised;
+      } else {
+        testboard::WriteBytes(other, "");
+        if (rename(other.c_str(), LockPath().c_str()) == 0) ++vandalised;
+      }
+      std::this_thread::yield();
+    }
+  });
+  const std::vector<std::vector<std::string>> writers = {
+      {"UPDATE", "1"}, {"UPDATE", "2"}, {"COMPILE"}, {"UPDATE", "1"}, {"UPDATE", "2"}};
+  const int rounds = hardening::kSanitized ? 8 : 20;
+  const auto run_rounds = [&] {
+    for (int round = 0; round < rounds; ++round) {
+      AddMessages(10);
+      CallersRead();
+      std::vector<pid_t> pids;
+      for (const auto& args : writers)
+        pids.push_back(hardening::Spawn(vl3, args, board.Host("OPUS")));
+      for (size_t i = 0; i < pids.size(); ++i)
+        EXPECT_EQ(hardening::Wait(pids[i]), 0) << "round " << round << ": " << writers[i][0];
+      const IndexPair pair = CheckIndexPair(Data(), Users());
+      ASSERT_TRUE(pair.ok) << "round " << round << ": " << pair.why;
+      ASSERT_EQ(Difference(pair.mail_by_key, Expected()), "") << "round " << round;
+    }
+  };
+  run_rounds();
+  stop = true;
+  vandal.join();
+  EXPECT_GT(vandalised.load(), 0);
+  EXPECT_FALSE(board.Exists("OPUS/VL3_Data.$$$"));
+  EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+}
+
 // The second writer reads the pair only once the first has put its own in
 // place: an entry that only the first writer's pair holds (its message
 // has gone from the board since) is in the second one's result.
@@ -301,23 +353,34 @@ TEST_F(WriterLockE2E, SecondWriterWaitsAndThenWorksOnTheFreshPair) {
   EXPECT_EQ(Difference(pair.mail_by_key, Expected()), "");
 }
 
-TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadline) {
+// The one giving up says who holds the lock: here the test itself, on the
+// lock file as a writer holds it, or on the directory.
+TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadlineNamingTheHolder) {
   testboard::PatchBlock(vl3, ".vl3cfg", 0x709, "\x01");  // ActivateLog
   AddMessages(40);
   ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
   const std::string data = Data(), users = Users();
   AddMessages(10);
-  HeldLock lock(LockPath());
-  for (const char* command : {"UPDATE", "COMPILE"}) {
-    testboard::RunResult r = Vl3({command, "1"}, {{"VL3_LOCK_WAIT_SECONDS", "1"}});
-    EXPECT_EQ(r.exit_code, 0) << command << r.err;
-    EXPECT_NE(r.out.find("Index Files Locked by another Compile or Update"), std::string::npos)
-        << command << r.out;
-    EXPECT_NE(r.out.find(" ABORTED"), std::string::npos) << command << r.out;
-    EXPECT_EQ(r.err, std::string("vl3: ") + command + ": cannot lock C:\\Opus\\VL3_LOCK.LCK (" +
-                         LockPath() + "): held by another process for 1 s\n");
-    EXPECT_EQ(Data(), data) << command;
-    EXPECT_EQ(Users(), users) << command;
+  std::string me;
+  std::getline(std::ifstream("/proc/self/comm"), me);
+  const passwd* pw = getpwuid(geteuid());
+  ASSERT_NE(pw, nullptr);
+  me = "process " + std::to_string(getpid()) + " (" + me + ") of user " + pw->pw_name;
+  for (const bool directory : {false, true}) {
+    HeldLock lock(directory ? board.Host("OPUS") : LockPath(), directory);
+    for (const char* command : {"UPDATE", "COMPILE"}) {
+      SCOPED_TRACE(std::string(command) + (directory ? " with the directory held" : ""));
+      testboard::RunResult r = Vl3({command, "1"}, {{"VL3_LOCK_WAIT_SECONDS", "1"}});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_NE(r.out.find("Index Files Locked by another Compile or Update"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find(" ABORTED"), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, std::string("vl3: ") + command + ": cannot lock C:\\Opus\\VL3_LOCK.LCK (" +
+                           LockPath() + "): " +
+                           (directory ? "its directory held by " : "held by ") + me + " for 1 s\n");
+      EXPECT_EQ(Data(), data);
+      EXPECT_EQ(Users(), users);
+    }
   }
   const std::string log = board.ReadFile("OPUS/VL3.LOG");
   for (const char* word : {"Update", "Compile"})
@@ -325,6 +388,60 @@ TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadline) {
                        " VELLOTAR 3\xE1 Index Files Locked by another Compile or Update\r\n"),
               std::string::npos)
         << word << log;
+}
+
+// Whatever stands under the lock file's name that is not a plain file is
+// refused with a run-time error, before anything is read or written: a
+// writer never goes on unlocked, nor creates a file where a link points.
+TEST_F(WriterLockE2E, ALockFileThatIsNoPlainFileIsRefused) {
+  AddMessages(20);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  const std::string data = Data(), users = Users();
+  AddMessages(10);
+  const std::string target = board.Host("OPUS/elsewhere");
+  struct Case {
+    const char* what;
+    bool target_made;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link to nowhere", false,
+       [&] { ASSERT_EQ(symlink(target.c_str(), LockPath().c_str()), 0); }},
+      {"a link to a file", true,
+       [&] {
+         testboard::WriteBytes(target, "");
+         ASSERT_EQ(symlink(target.c_str(), LockPath().c_str()), 0);
+       }},
+      {"a FIFO", false, [&] { ASSERT_EQ(mkfifo(LockPath().c_str(), 0600), 0); }},
+      {"a directory", false, [&] { ASSERT_EQ(mkdir(LockPath().c_str(), 0700), 0); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(LockPath());
+    std::filesystem::remove(target);
+    c.make();
+    for (const char* command : {"UPDATE", "COMPILE"}) {
+      SCOPED_TRACE(std::string(command) + " with " + c.what);
+      testboard::RunResult r = Vl3({command, "1"});
+      EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+      EXPECT_NE(r.out.find("Runtime error 005"), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(": cannot lock C:\\Opus\\VL3_LOCK.LCK (" + LockPath() +
+                           "): not a plain file\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(Data(), data);
+      EXPECT_EQ(Users(), users);
+    }
+    EXPECT_EQ(std::filesystem::exists(target), c.target_made) << c.what << ": a link made a file";
+  }
+  std::filesystem::remove(LockPath());
+  // A fresh lock file is its owner's alone.
+  const mode_t old_mask = umask(0);
+  const testboard::RunResult r = Vl3({"UPDATE", "1"});
+  umask(old_mask);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(LockPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A writer between its renames, as a caller may find it: the new data file
@@ -361,9 +478,78 @@ TEST_F(WriterLockE2E, CallerWaitsForTheWriterInsteadOfItsUnfinishedUserIndex) {
   ASSERT_TRUE(retried) << r.out;
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("  Found"), std::string::npos) << r.out;
-  EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist1.bbs")),
-            (MailSet{{1, 3}}))
-      << r.out;
+  EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist1.bbs")), (MailSet{{1, 3}})) << r.out;
+}
+
+// A writer killed between its two renames left the new user index
+// pending.  COMPILE puts it in place before its scan, which may take long,
+// so callers are not kept waiting on a pair that does not fit meanwhile.
+TEST_F(WriterLockE2E, CompileFinishesAPendingRenameBeforeItsScan) {
+  Write(1, 1, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  const std::string old_users = Users();
+  Write(1, 2, UserName(2), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  board.WriteFile("OPUS/VL3_USER.$$$", Users());
+  board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+
+  // One queue for both watches, so the order of the events is the order
+  // of the work.
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int output_dir = inotify_add_watch(fd, board.Host("OPUS").c_str(), IN_MOVED_FROM);
+  const int area_dir = inotify_add_watch(fd, board.Host("OPUS/AREA1").c_str(), IN_OPEN);
+  ASSERT_GE(output_dir, 0);
+  ASSERT_GE(area_dir, 0);
+  for (const char* threads : {"1", ""}) {
+    SCOPED_TRACE(std::string("VL3_SCAN_THREADS=") + threads);
+    if (*threads == 0) {
+      board.WriteFile("OPUS/VL3_USER.$$$", Users());
+      board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+    }
+    ASSERT_EQ(Vl3({"COMPILE"}, {{"VL3_SCAN_THREADS", threads}}).exit_code, 0);
+    std::vector<std::string> events;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        events.push_back(e->wd == area_dir ? "area" : e->len > 0 ? e->name : "?");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "VL3_USER.$$$") << "the area was read before the rename";
+    EXPECT_FALSE(board.Exists("OPUS/VL3_USER.$$$"));
+    const IndexPair pair = CheckIndexPair(Data(), Users());
+    EXPECT_TRUE(pair.ok) << pair.why;
+  }
+  close(fd);
+}
+
+// A writer killed between its renames, and no writer since: the new data
+// file beside the old user index, the new user index pending.  A caller
+// who has mail only since then is in the pending user index alone, and is
+// shown that mail, as is one whose record in the old user index no longer
+// fits.
+TEST_F(WriterLockE2E, CallerOnlyInThePendingUserIndexIsFound) {
+  Write(1, 1, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  const std::string old_users = Users();
+  Write(1, 2, UserName(2), 0);
+  board.Remove("OPUS/AREA1/1.MSG");
+  Write(1, 3, UserName(1), 0);
+  ASSERT_EQ(Vl3({"COMPILE"}).exit_code, 0);
+  board.WriteFile("OPUS/VL3_USER.$$$", Users());
+  board.WriteFile("OPUS/VL3_USER.BBS", old_users);
+  for (const auto& [task, mail] :
+       std::vector<std::pair<std::string, MailSet>>{{"2", {{1, 2}}}, {"1", {{1, 3}}}}) {
+    SCOPED_TRACE("line " + task);
+    const testboard::RunResult r = testboard::RunProgram(getvl3, {task}, board.Host("OPUS"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  Found"), std::string::npos) << r.out;
+    EXPECT_EQ(hardening::ListedMail(board.ReadFile("OPUS/Vlist" + task + ".bbs")), mail) << r.out;
+  }
+  EXPECT_EQ(Users(), old_users) << "a caller puts nothing in place";
 }
 
 }  // namespace
