@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "platform/dos_error.h"
@@ -31,10 +33,70 @@ ChildEnd EndFromStatus(pid_t pid, int status) {
   return e;
 }
 
+// Where the output goes: -1 the null device, -2 the caller's standard
+// error, else that descriptor.
+uint16_t Spawn(const std::string& program, const std::vector<std::string>& args, int output_fd,
+               int* child);
+
 }  // namespace
 
 uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
                     bool keep_output, int* child) {
+  return Spawn(program, args, keep_output ? -2 : -1, child);
+}
+
+uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                    const KeptOutput& output, int* child) {
+  if (output.fd_ < 0) return kInvalidHandle;
+  return Spawn(program, args, output.fd_, child);
+}
+
+KeptOutput::~KeptOutput() {
+  if (fd_ >= 0) close(fd_);
+}
+
+KeptOutput& KeptOutput::operator=(KeptOutput&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+uint16_t KeptOutput::Open() {
+  if (fd_ >= 0) close(fd_);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return kOk;
+  // A file system without unnamed files: a named one, gone at once.
+  std::string name = dir + "/vl3-output-XXXXXX";
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) return FromErrno(errno);
+  unlink(name.c_str());
+  return kOk;
+}
+
+std::string KeptOutput::Read(size_t limit) const {
+  std::string out;
+  if (fd_ < 0) return out;
+  char buf[4096];
+  off_t at = 0;
+  while (out.size() < limit) {
+    const ssize_t n = pread(fd_, buf, std::min(sizeof buf, limit - out.size()), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+namespace {
+
+uint16_t Spawn(const std::string& program, const std::vector<std::string>& args, int output_fd,
+               int* child) {
   if (!IsRunnableProgram(program)) return kFileNotFound;
   // A child in a group of its own is a background job of the caller's
   // terminal: with the terminal's tostop set, its first write there would
@@ -51,8 +113,10 @@ uint16_t StartChild(const std::string& program, const std::vector<std::string>& 
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (keep_output)
+  if (output_fd == -2)
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  else if (output_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   // The caller may hold signals blocked for its own wait; the child starts
@@ -74,6 +138,8 @@ uint16_t StartChild(const std::string& program, const std::vector<std::string>& 
   *child = static_cast<int>(pid);
   return kOk;
 }
+
+}  // namespace
 
 void ReapEndedChildren(std::vector<ChildEnd>* ended) {
   for (;;) {

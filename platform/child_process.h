@@ -23,6 +23,33 @@ struct ChildEnd {
 uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
                     bool keep_output, int* child);
 
+// A child's standard output kept for its caller: an unnamed scratch file
+// (gone with the last descriptor) that the child writes and the caller
+// reads back once the child has ended.
+class KeptOutput {
+ public:
+  KeptOutput() = default;
+  ~KeptOutput();
+  KeptOutput(KeptOutput&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  KeptOutput& operator=(KeptOutput&& other) noexcept;
+  KeptOutput(const KeptOutput&) = delete;
+  KeptOutput& operator=(const KeptOutput&) = delete;
+
+  // 0, or the DOS code of the failure to make the scratch file.
+  uint16_t Open();
+  // What was written, at most limit bytes of it.
+  std::string Read(size_t limit) const;
+
+ private:
+  friend uint16_t StartChild(const std::string&, const std::vector<std::string>&,
+                             const KeptOutput&, int*);
+  int fd_ = -1;
+};
+
+// As StartChild, with the child's standard output into output (opened).
+uint16_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                    const KeptOutput& output, int* child);
+
 // The children that have ended, without waiting.
 void ReapEndedChildren(std::vector<ChildEnd>* ended);
 

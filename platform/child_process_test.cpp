@@ -64,3 +64,23 @@ TEST(ChildProcess, WhatCannotRunIsRefusedBeforeStarting) {
 
 }  // namespace
 }  // namespace dos
+
+namespace dos {
+namespace {
+
+TEST(ChildProcess, KeptOutputHoldsWhatTheChildWrote) {
+  KeptOutput out;
+  ASSERT_EQ(out.Open(), kOk);
+  int c = 0;
+  ASSERT_EQ(StartChild("/bin/sh", {"-c", "printf 'one\\r\\ntwo'"}, out, &c), kOk);
+  EXPECT_EQ(WaitForChild(c).exit_code, 0);
+  EXPECT_EQ(out.Read(100), "one\r\ntwo");
+  EXPECT_EQ(out.Read(3), "one");
+  // Not opened: nothing starts.
+  KeptOutput closed;
+  EXPECT_EQ(StartChild("/bin/sh", {"-c", "exit 0"}, closed, &c), kInvalidHandle);
+  EXPECT_EQ(closed.Read(10), "");
+}
+
+}  // namespace
+}  // namespace dos

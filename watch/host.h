@@ -29,6 +29,16 @@ class Host {
   // 0 and the child's id, or a DOS code.
   virtual uint16_t Start(const std::string& program, const std::vector<std::string>& args,
                          int* child) = 0;
+  // As Start, with the child's standard output kept until TakeOutput
+  // (the programs' screen output, shown by a DOS stand-in).  A host that
+  // keeps none starts the child as Start does.
+  virtual uint16_t StartKeepingOutput(const std::string& program,
+                                      const std::vector<std::string>& args, int* child) {
+    return Start(program, args, child);
+  }
+  // The kept output of an ended child, at most limit bytes; empty when
+  // none was kept.  Once.
+  virtual std::string TakeOutput(int /*child*/, size_t /*limit*/) { return {}; }
   // Waits up to timeout_ms (negative: until news) and returns the news.
   virtual HostReports Wait(int64_t timeout_ms) = 0;
   // One line for standard error, without its line end.

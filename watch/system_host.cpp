@@ -47,6 +47,23 @@ uint16_t SystemHost::Start(const std::string& program, const std::vector<std::st
   return dos::StartChild(program, args, show_output_, child);
 }
 
+uint16_t SystemHost::StartKeepingOutput(const std::string& program,
+                                        const std::vector<std::string>& args, int* child) {
+  dos::KeptOutput out;
+  if (uint16_t rc = out.Open(); rc != 0) return rc;
+  if (uint16_t rc = dos::StartChild(program, args, out, child); rc != 0) return rc;
+  kept_[*child] = std::move(out);
+  return 0;
+}
+
+std::string SystemHost::TakeOutput(int child, size_t limit) {
+  auto it = kept_.find(child);
+  if (it == kept_.end()) return {};
+  std::string out = it->second.Read(limit);
+  kept_.erase(it);
+  return out;
+}
+
 HostReports SystemHost::Wait(int64_t timeout_ms) {
   HostReports r;
   int ms = timeout_ms < 0 ? -1 : timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms);

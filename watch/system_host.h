@@ -2,6 +2,9 @@
 // signals and the clock of the platform layer, log lines on standard
 // error.
 #pragma once
+#include <map>
+
+#include "platform/child_process.h"
 #include "platform/file_watch.h"
 #include "platform/signals.h"
 #include "watch/host.h"
@@ -21,6 +24,9 @@ class SystemHost : public Host {
   void Unwatch(int watch) override;
   uint16_t Start(const std::string& program, const std::vector<std::string>& args,
                  int* child) override;
+  uint16_t StartKeepingOutput(const std::string& program, const std::vector<std::string>& args,
+                              int* child) override;
+  std::string TakeOutput(int child, size_t limit) override;
   HostReports Wait(int64_t timeout_ms) override;
   void Log(const std::string& line) override;
 
@@ -28,6 +34,7 @@ class SystemHost : public Host {
   bool show_output_;
   dos::FileWatch watch_;
   dos::SignalInbox signals_;
+  std::map<int, dos::KeptOutput> kept_;
 };
 
 }  // namespace watch

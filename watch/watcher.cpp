@@ -42,7 +42,8 @@ Watcher::Watcher(Host* host, Options options, std::string start_dir)
       options_(std::move(options)),
       start_dir_(std::move(start_dir)),
       scheduler_(options_.settle_ms),
-      retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)) {}
+      retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)),
+      desk_(host, start_dir_, options_.verbose) {}
 
 void Watcher::Log(const std::string& text) { host_->Log(host_->TimeOfDay() + " " + text); }
 
@@ -292,6 +293,7 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
       continue;
     }
     const bool whole = ev.kind != dos::DirEvent::kCreated;
+    if (p.start && ev.kind == dos::DirEvent::kWritten) desk_.FileWritten(ev.name, &scheduler_);
     if (p.start && ev.kind == dos::DirEvent::kWritten)
       if (auto line = LineOfLastCallerFile(ev.name); line && CallerFileChanged(*line, ev.name))
         scheduler_.LastCallerWritten(*line, now);
@@ -331,7 +333,10 @@ void Watcher::StartJob(const Job& job) {
   if (args.size() > (job.kind == JobKind::kReport ? 0u : 1u)) what += " " + line;
   int child = 0;
   const int64_t now = host_->NowMs();
-  if (uint16_t rc = host_->Start(*program, args, &child); rc != 0) {
+  const uint16_t rc = job.kind == JobKind::kReport
+                          ? desk_.StartReport(job.line, *program, args, &child)
+                          : host_->Start(*program, args, &child);
+  if (rc != 0) {
     Log("line " + LineName(job) + ": " + what + ": cannot start " + Printable(*program) +
         " (DOS error " + std::to_string(rc) + ")");
     scheduler_.JobEnded(job);
@@ -389,6 +394,7 @@ void Watcher::WarnIfNoLastCaller() {
 
 int Watcher::Run() {
   if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
+  desk_.SetVl3(vl3_);
   WarnIfNoLastCaller();
   const bool compile_first = !IndexFilesPresent(layout_);
   if (compile_first) Log("no index files in " + Printable(layout_.output_path) + ": COMPILE first");
@@ -403,12 +409,14 @@ int Watcher::Run() {
     if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
       CallerFileChanged(line, name);
   scheduler_.Start(options_.lines, compile_first);
+  desk_.TakeWaiting(&scheduler_);
 
   for (;;) {
     int64_t now = host_->NowMs();
     if (next_retry_ >= 0 && now >= next_retry_ && !scheduler_.Stopping()) RetryMissing();
     for (const Job& job : scheduler_.Due(now, [this] { return BoardChanged(); })) StartJob(job);
-    if (scheduler_.Finished()) break;
+    desk_.StartDue(scheduler_.Vl3Running() || scheduler_.Stopping());
+    if (scheduler_.Finished() && !desk_.Running()) break;
     int64_t wait = scheduler_.WaitMs(now);
     if (next_retry_ >= 0 && !scheduler_.Stopping()) {
       int64_t r = std::max<int64_t>(0, next_retry_ - now);
@@ -416,7 +424,11 @@ int Watcher::Run() {
     }
     HostReports reports = host_->Wait(wait);
     for (const dos::DirEvent& ev : reports.events) HandleEvent(ev);
-    for (const dos::ChildEnd& end : reports.ended) JobEnded(end);
+    for (const dos::ChildEnd& end : reports.ended) {
+      if (desk_.ChildEnded(end)) continue;
+      desk_.ReportEnded(end);
+      JobEnded(end);
+    }
     if (reports.reload && !scheduler_.Stopping()) {
       Log("re-reading the settings and the areas");
       const std::vector<AreaSlot> scanned = ScannedAreas(layout_, areas_);

@@ -11,6 +11,7 @@
 #include "watch/host.h"
 #include "watch/options.h"
 #include "watch/scheduler.h"
+#include "watch/standin_desk.h"
 
 namespace watch {
 
@@ -87,6 +88,7 @@ class Watcher {
   int64_t retry_ms_;
   int64_t next_retry_ = -1;
   bool limit_reported_ = false;
+  StandinDesk desk_;  // the DOS stand-ins' requests
 };
 
 }  // namespace watch
