@@ -139,8 +139,8 @@ RequestPlan PlanFor(const StandinRequest& request) {
     plan.what = Joined("GETVL3", request.words);
     if (task == "INSTALL") {
       plan.refusal =
-          "GETVL3 INSTALL is not run for a board in an emulator: vl3 INSTALL or vl3conf on Linux "
-          "sets getvl3 up.\r\n";
+          "GETVL3 INSTALL is not run for a board in an emulator:\r\n"
+          "vl3 INSTALL or vl3conf on Linux sets getvl3 up.\r\n";
       return plan;
     }
     plan.kind = RequestPlan::kReport;
@@ -152,10 +152,9 @@ RequestPlan PlanFor(const StandinRequest& request) {
   word = dos::AsciiUpper(std::move(word));
   plan.what = Joined("vl3", request.words);
   if (word == "INSTALL" || word == "INSTALLB") {
-    plan.refusal =
-        "VL3 " + word +
-        " is not run for a board in an emulator: the editor runs on Linux (vl3 INSTALL in the "
-        "board's directory), or vl3conf sets the settings.\r\n";
+    plan.refusal = "VL3 " + word +
+                   " is not run for a board in an emulator: the editor runs on Linux\r\n"
+                   "(vl3 INSTALL in the board's directory), or vl3conf sets the settings.\r\n";
     return plan;
   }
   if (word == "GETMAIL") {
