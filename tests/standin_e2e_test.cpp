@@ -199,3 +199,39 @@ TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// vl3conf --setup puts the stand-ins beside the programs, telling
+// GETVL3.COM where getvl3 writes the display files; a DOS program of the
+// name that is not ours stays unless told.
+TEST(StandinSetupE2E, TheStandInsGoBesideTheProgramsAndAForeignOneStays) {
+  if (!std::filesystem::exists(testboard::BuiltProgram("GETVL3.COM")))
+    GTEST_SKIP() << "built without nasm: no DOS stand-ins (apt-get install nasm; .ci/run does)";
+  testboard::TempDir dir;
+  const std::string vl3conf = testboard::BuiltProgram("vl3conf");
+  auto r = testboard::RunProgram(vl3conf, {"--setup", dir.path()}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string com = testboard::ReadBytes(dir.path() + "/GETVL3.COM");
+  const size_t block = com.find("VL3 STANDIN DATA");
+  ASSERT_NE(block, std::string::npos);
+  // getvl3's OutputPath as the setup hands it over from vl3.
+  EXPECT_EQ(com.substr(block + 22, 8), std::string("C:\\Opus\0", 8));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/VL3.COM"));
+
+  // The board's own old DOS program in lower case.
+  std::filesystem::remove(dir.path() + "/VL3.COM");
+  testboard::WriteBytes(dir.path() + "/vl3.com", "\xB4\x4C\xCD\x21");
+  r = testboard::RunProgram(vl3conf, {"--setup", dir.path()}, "");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(Has(r.err, "vl3.com is there and is not a stand-in of vl3's; --force replaces it"))
+      << r.err;
+  EXPECT_EQ(testboard::ReadBytes(dir.path() + "/vl3.com"), "\xB4\x4C\xCD\x21");
+  r = testboard::RunProgram(vl3conf, {"--setup", dir.path(), "--force"}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(testboard::ReadBytes(dir.path() + "/vl3.com").find("VL3 STANDIN DATA"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/VL3.COM")) << "one file of the name";
+}
+
+}  // namespace
