@@ -87,14 +87,12 @@ bool IsRequestFileName(std::string_view name) {
 }
 
 RequestState ParseRequest(std::string_view bytes, StandinRequest* request, std::string* why) {
-  if (bytes.empty()) {
-    *why = "empty";
-    return RequestState::kUnreadable;
-  }
+  if (bytes.empty()) return RequestState::kIncomplete;
   if (bytes[0] == kAnsweredMark) return RequestState::kAnswered;
   if (bytes[0] == 'X') return RequestState::kAbandoned;
   const size_t end = bytes.find("\r\n");
-  if (bytes[0] != '?' || end == std::string_view::npos) {
+  if (bytes[0] == '?' && end == std::string_view::npos) return RequestState::kIncomplete;
+  if (bytes[0] != '?') {
     *why = "not a request";
     return RequestState::kUnreadable;
   }

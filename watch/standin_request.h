@@ -24,7 +24,9 @@ struct StandinRequest {
   std::vector<std::string> words;  // its command line
 };
 
-enum class RequestState { kWaiting, kAnswered, kAbandoned, kUnreadable };
+// kIncomplete: empty or without its line end yet, as while the stand-in
+// writes it (DOSBox empties a file it replaces, and closes it, first).
+enum class RequestState { kWaiting, kIncomplete, kAnswered, kAbandoned, kUnreadable };
 
 inline constexpr char kAnsweredMark = '!';
 // The most screen output an answer carries (the stand-in reads a length

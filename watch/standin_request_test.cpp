@@ -63,8 +63,8 @@ TEST(StandinRequest, AnsweredGivenUpAndForeignFilesAreNotRequests) {
   } cases[] = {
       {"!000 00004\r\nDone", RequestState::kAnswered},
       {"X 5 GETVL3 1\r\n", RequestState::kAbandoned},
-      {"", RequestState::kUnreadable},
-      {"? 5 GETVL3 1", RequestState::kUnreadable},  // not written to its end
+      {"", RequestState::kIncomplete},
+      {"? 5 GETVL3 1", RequestState::kIncomplete},  // not written to its end
       {"? 5 COMMAND /C DEL *.*\r\n", RequestState::kUnreadable},
       {"? five GETVL3 1\r\n", RequestState::kUnreadable},
       {"? 99999999 GETVL3 1\r\n", RequestState::kUnreadable},
