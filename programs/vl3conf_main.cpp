@@ -24,7 +24,7 @@
 #include "tools/display_render.h"
 #include "tools/dos_error_text.h"
 #include "tools/quoting_hint.h"
-#include "tools/standin_block.h"
+#include "watch/standin_block.h"
 
 namespace {
 
@@ -195,11 +195,11 @@ std::string StandinRefusals(const std::string& dir, bool force) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    for (const char* standin : tools::kStandinNames) {
+    for (const char* standin : watch::kStandinNames) {
       if (!dos::SameIgnoringAsciiCase(name, standin)) continue;
       std::ifstream in(entry.path(), std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!tools::IsStandin(bytes))
+      if (!watch::IsStandin(bytes))
         refusals += "vl3conf: " + tools::SafeText(dir + "/" + name) +
                     " is there and is not a stand-in of vl3's; --force replaces it\n";
     }
@@ -210,12 +210,12 @@ std::string StandinRefusals(const std::string& dir, bool force) {
 // "" when done (or there are no stand-ins), else the failure.
 std::string CopyStandins(const std::string& home, const std::string& dir,
                          const std::string& output_path, std::string* out) {
-  const std::string from = tools::StandinDirectory(home);
+  const std::string from = watch::StandinDirectory(home);
   if (from.empty()) {
     *out += "no DOS stand-ins installed (VL3.COM, GETVL3.COM: built with nasm)\n";
     return {};
   }
-  for (const char* standin : tools::kStandinNames) {
+  for (const char* standin : watch::kStandinNames) {
     std::string target = dir + "/" + standin;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
@@ -223,7 +223,7 @@ std::string CopyStandins(const std::string& home, const std::string& dir,
         target = entry.path().string();
     std::ifstream in(from + "/" + standin, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!tools::SetStandinOutputPath(&bytes, output_path))
+    if (!watch::SetStandinOutputPath(&bytes, output_path))
       return tools::SafeText(from + "/" + standin) + ": not a stand-in of vl3's";
     std::ofstream to(target, std::ios::binary | std::ios::trunc);
     to << bytes;

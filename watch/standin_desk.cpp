@@ -6,6 +6,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "watch/log_text.h"
+#include "watch/standin_block.h"
 
 namespace watch {
 
@@ -71,6 +72,32 @@ void StandinDesk::Take(const std::string& name, Scheduler* scheduler, bool only_
       scheduler->ReportAgain(reports_due_.back().plan.line);
       break;
     case RequestPlan::kVl3: vl3_due_.push_back(std::move(p)); break;
+  }
+}
+
+void StandinDesk::SetBoard(const std::string& vl3, const std::string& output_path) {
+  vl3_ = vl3;
+  for (const char* name : kStandinNames) {
+    dos::SearchRec rec;
+    if (dos::FindFirstEntry(start_dir_ + "/" + name, 0, &rec) != 0) continue;
+    const std::string path = start_dir_ + "/" + rec.name;
+    // A .COM program is at most 64 KB.
+    std::string bytes(1 << 16, '\0');
+    bytes.resize(dos::File::Peek(path, bytes.data(), bytes.size()));
+    if (!IsStandin(bytes) || StandinOutputPath(bytes) == output_path) continue;
+    if (!SetStandinOutputPath(&bytes, output_path)) {
+      Log("warning: " + Printable(rec.name) + ": the display files' directory " +
+          Printable(output_path) + " is too long for it");
+      continue;
+    }
+    dos::File f;
+    uint16_t rc = f.OpenReadWrite(path);
+    if (rc == 0) rc = f.Write(bytes);
+    const uint16_t closed = f.Close();
+    if (rc == 0) rc = closed;
+    Log(rc == 0 ? Printable(rec.name) + ": the display files are in " + Printable(output_path)
+                : "warning: cannot write " + Printable(rec.name) + " (DOS error " +
+                      std::to_string(rc) + ")");
   }
 }
 

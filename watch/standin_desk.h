@@ -29,7 +29,10 @@ class StandinDesk {
  public:
   StandinDesk(Host* host, std::string start_dir, bool verbose)
       : host_(host), start_dir_(std::move(start_dir)), verbose_(verbose) {}
-  void SetVl3(const std::string& vl3) { vl3_ = vl3; }
+  // The vl3 that runs what is asked; the display files' directory is
+  // written into the stand-ins of the start directory where it is not
+  // theirs yet (they empty those files when no watcher answers).
+  void SetBoard(const std::string& vl3, const std::string& output_path);
 
   // A file in the start directory was written: a request in it is taken.
   void FileWritten(const std::string& name, Scheduler* scheduler);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/testlib/board.h"
+#include "watch/standin_block.h"
 
 namespace watch {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(StandinDeskTest, AReportRequestIsAnsweredByTheNextReportOfItsLine) {
 
 TEST_F(StandinDeskTest, AnIndexRunWaitsForTheWatchersOwnAndShowsVl3sScreen) {
   Request("VL3U_2.REQ", "? 60 VL3 UPDATE 2\r\n");
-  desk_.SetVl3("/x/vl3");
+  desk_.SetBoard("/x/vl3", "");
   desk_.FileWritten("VL3U_2.REQ", &scheduler_);
   desk_.StartDue(true);
   EXPECT_TRUE(host_.started.empty());
@@ -149,6 +150,22 @@ TEST_F(StandinDeskTest, ARequestGivenUpWhileItRanKeepsItsMark) {
   Request("GETVL3_1.REQ", "X 5 GETVL3 1\r\n");
   End(children[0]);
   EXPECT_EQ(File("GETVL3_1.REQ"), "X 5 GETVL3 1\r\n");
+}
+
+TEST_F(StandinDeskTest, TheStandInsLearnWhereTheDisplayFilesAre) {
+  std::string field = "C:\\OPUS";
+  field.resize(80, '\0');
+  const std::string standin =
+      std::string("\xE9\x5D\x00VL3 STANDIN DATA\x01\x00\x05\x00\x58\x02", 25) + field +
+      "\xB4\x4C\xCD\x21";
+  board_.WriteFile("OPUS/getvl3.com", standin);
+  board_.WriteFile("OPUS/VL3.COM", "MZ not ours");
+  desk_.SetBoard("/x/vl3", "D:\\LINES");
+  EXPECT_EQ(StandinOutputPath(File("getvl3.com")), "D:\\LINES");
+  EXPECT_EQ(File("getvl3.com").size(), standin.size());
+  EXPECT_EQ(File("VL3.COM"), "MZ not ours");
+  desk_.SetBoard("/x/vl3", "D:\\LINES");
+  EXPECT_EQ(host_.log, "12:00:00 getvl3.com: the display files are in D:\\LINES\n");
 }
 
 }  // namespace

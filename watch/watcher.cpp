@@ -394,7 +394,7 @@ void Watcher::WarnIfNoLastCaller() {
 
 int Watcher::Run() {
   if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
-  desk_.SetVl3(vl3_);
+  desk_.SetBoard(vl3_, layout_.output_path);
   WarnIfNoLastCaller();
   const bool compile_first = !IndexFilesPresent(layout_);
   if (compile_first) Log("no index files in " + Printable(layout_.output_path) + ": COMPILE first");

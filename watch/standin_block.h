@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace watch {
 
 inline constexpr const char* kStandinNames[] = {"VL3.COM", "GETVL3.COM"};
 
@@ -29,4 +29,4 @@ bool SetStandinOutputPath(std::string* program, std::string_view output_path);
 // The directory the block holds, or empty.
 std::string StandinOutputPath(std::string_view program);
 
-}  // namespace tools
+}  // namespace watch

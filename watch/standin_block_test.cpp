@@ -1,4 +1,4 @@
-#include "tools/standin_block.h"
+#include "watch/standin_block.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "tests/testlib/board.h"
 
-namespace tools {
+namespace watch {
 namespace {
 
 // A stand-in's bytes: code, the block, more code.
@@ -63,4 +63,4 @@ TEST(StandinBlock, TheBuiltStandInsCarryTheShippedBlock) {
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace watch

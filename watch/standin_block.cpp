@@ -1,8 +1,8 @@
-#include "tools/standin_block.h"
+#include "watch/standin_block.h"
 
 #include <filesystem>
 
-namespace tools {
+namespace watch {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string StandinOutputPath(std::string_view program) {
   return std::string(field.substr(0, field.find('\0')));
 }
 
-}  // namespace tools
+}  // namespace watch
