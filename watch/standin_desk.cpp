@@ -44,6 +44,13 @@ bool StandinDesk::Known(const std::string& name) const {
 void StandinDesk::Take(const std::string& name, Scheduler* scheduler, bool only_fresh) {
   if (!IsRequestFileName(name) || Known(name) || scheduler->Stopping()) return;
   const std::string path = start_dir_ + "/" + name;
+  // A stand-in makes a plain file; the answer is never written through a
+  // link to some other file.
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    Log("warning: " + Printable(name) + " is a symbolic link, no stand-in's request; left alone");
+    return;
+  }
   char buf[kMaxRequest];
   const size_t got = dos::File::Peek(path, buf, sizeof buf);
   StandinRequest request;

@@ -128,7 +128,10 @@ TEST_F(StandinDeskTest, AtStartOnlyRequestsStillWaitedForAreTaken) {
   Request("GETVL3_3.REQ", "? 5 GETVL3 3\r\n");    // older than its wait
   Request("VL3U_1.REQ", "!000 00000\r\n");        // answered
   Request("VL3I_R.REQ", "? 60 VL3 INSTALL\r\n");  // refused at once
-  Request("NOTES.REQ", "? 5 GETVL3 4\r\n");       // no request file of ours
+  Request("NOTES.REQ", "? 5 GETVL3 4\r\n");
+  Request("ELSEWHERE", "? 5 GETVL3 5\r\n");
+  std::filesystem::create_symlink("ELSEWHERE",
+                                  board_.Host("OPUS/GETVL3_5.REQ"));  // no request file of ours
   std::filesystem::last_write_time(
       board_.Host("OPUS/GETVL3_3.REQ"),
       std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30));
@@ -138,6 +141,8 @@ TEST_F(StandinDeskTest, AtStartOnlyRequestsStillWaitedForAreTaken) {
   EXPECT_EQ(host_.started, std::vector<std::string>{"getvl3 1 (kept)"});
   EXPECT_EQ(File("GETVL3_2.REQ"), "X 5 GETVL3 2\r\n");
   EXPECT_EQ(File("GETVL3_3.REQ"), "? 5 GETVL3 3\r\n");
+  EXPECT_EQ(File("ELSEWHERE"), "? 5 GETVL3 5\r\n");
+  EXPECT_NE(host_.log.find("GETVL3_5.REQ is a symbolic link"), std::string::npos) << host_.log;
   EXPECT_EQ(File("VL3I_R.REQ").substr(0, 5), "!000 ") << File("VL3I_R.REQ");
   EXPECT_NE(File("VL3I_R.REQ").find("on Linux"), std::string::npos);
 }
