@@ -156,6 +156,10 @@ TEST_F(StandinE2E, TheBoardsBatchLinesRunThroughTheWatcher) {
     const std::string answer = board_.ReadFile("OPUS/GETVL3_" + l + ".REQ");
     EXPECT_EQ(answer.substr(0, 4), "!000") << answer;
     EXPECT_TRUE(Has(answer, kCallers[n - 1])) << answer;
+    // vl3's screen as the DOS screen shows it.
+    const std::string update = board_.ReadFile("OPUS/VL3U_" + l + ".REQ");
+    EXPECT_EQ(update.substr(0, 5), "!000 ") << update;
+    EXPECT_TRUE(Has(update, "UPDATING") && Has(update, "\xB3")) << update;
     EXPECT_TRUE(Has(w->Err(), "line " + l + ": vl3 UPDATE " + l + " (VL3U_" + l + ".REQ): exit 0"))
         << w->Err();
   }
