@@ -139,6 +139,14 @@ SEEDS = {
         "terminal": b"\x01\xc3\xa9\x1b[1;5C\x1b[15~\x1b\x7f\r",
         "line": b"\x1aSysop\x08p\r\x1b\r",
     },
+    "standin_request": {
+        "getvl3": b"? 5 GETVL3 1\r\n",
+        "update": b"? 60 VL3 UPDATE 1\r\n",
+        "answer": b"!000 00021\r\nJane Doe      Found\r\n",
+        "progress": b"5 Messages Waiting \r\x1b[KReading C:\\OPUS\\1.MSG\r\x1b[K\xb3\xc4\r\n",
+        "screen": "\u250c\u2500\u2510 VELLOTAR 3\u00df\n\n".encode() + b"\xff\xc3x\n",
+        "block": b"\xe9\x5d\x00VL3 STANDIN DATA\x01\x00\x05\x00\x58\x02C:\\OPUS" + b"\x00" * 73,
+    },
     "conf_import": {
         "vl3": b'# vl3 settings\nOutputPath=C:\\Opus\nMailFile=C:\\OPUS\\Misc\\Ismail\nNoMailFile=C:\\Opus\\Misc\\Nomail\nLinkFile=C:\\opus\\Misc\\Sysmess\nUserFile=C:\\Opus\\USER\nSystemPath=C:\\OPUS\nPauseAfterDisplay=yes\nCheckRcvdMail=yes\nCheckPrivilege=no\nDirectScreenWrite=no\nExcludeAreas=no\nIncludeAreas=no\nRescanOnUpdate=no\nShowMsgText=no\nEnableToAll=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\nAreaList=\n',
         "getvl3": b'# getvl3 settings\nOutputPath=C:\\OPUS\nMailFile=C:\\OPUS\\MISC\\Ismail\nNoMailFile=C:\\OPUS\\MISC\\Nomail\nLinkFile=C:\\Opus\\Misc\\ShowFile\nPauseAfterDisplay=yes\nShowMsgText=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\n',

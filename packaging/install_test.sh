@@ -59,6 +59,14 @@ check "demo script" cmp demo/run.sh "$DOC/demo/run.sh"
 check "contrib/ whole" diff -r contrib "$DOC/contrib"
 check "the stripped vl3 still carries its settings" "$STAGE/usr/bin/vl3conf" "$STAGE/usr/bin/vl3"
 check "the stripped getvl3 still carries its settings" "$STAGE/usr/bin/vl3conf" "$STAGE/usr/bin/getvl3"
+if [ -f "$BUILD/GETVL3.COM" ]; then
+  check "the DOS stand-ins in share/vl3" sh -c \
+    "cmp '$BUILD/VL3.COM' '$STAGE/usr/share/vl3/VL3.COM' && cmp '$BUILD/GETVL3.COM' '$STAGE/usr/share/vl3/GETVL3.COM'"
+  check "the installed vl3conf --setup puts the stand-ins into a board" sh -c \
+    "mkdir '$WORK/board' && '$STAGE/usr/bin/vl3conf' --setup '$WORK/board' && [ -f '$WORK/board/VL3.COM' ] && [ -f '$WORK/board/GETVL3.COM' ]"
+else
+  skip "the DOS stand-ins: built without nasm"
+fi
 check "demo board from the installed documentation" \
   sh -c "sh '$DOC/demo/run.sh' --programs '$STAGE/usr/bin' '$WORK/demo' && grep -q 'General chat' '$WORK/demo/OPUS/Vlist.bbs'"
 

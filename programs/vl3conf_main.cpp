@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/program_block.h"
 #include "platform/std_output.h"
 #include "platform/system.h"
@@ -26,6 +27,7 @@
 #include "tools/display_render.h"
 #include "tools/quoting_hint.h"
 #include "tools/system_reason.h"
+#include "watch/standin_block.h"
 
 namespace {
 
@@ -193,6 +195,54 @@ bool MayReplace(const std::string& target, const tools::ProgramSettings& fresh,
   return false;
 }
 
+// The DOS stand-ins beside the programs, for a board inside an emulator:
+// GETVL3.COM learns where getvl3 writes the display files.  A file of the
+// name (in any letter case) that is no stand-in of ours stays unless told.
+std::string StandinRefusals(const std::string& dir, bool force) {
+  if (force) return {};
+  std::string refusals;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    for (const char* standin : watch::kStandinNames) {
+      if (!dos::SameIgnoringAsciiCase(name, standin)) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!watch::IsStandin(bytes))
+        refusals += "vl3conf: " + tools::SafeText(dir + "/" + name) +
+                    " is there and is not a stand-in of vl3's; --force replaces it\n";
+    }
+  }
+  return refusals;
+}
+
+// "" when done (or there are no stand-ins), else the failure.
+std::string CopyStandins(const std::string& home, const std::string& dir,
+                         const std::string& output_path, std::string* out) {
+  const std::string from = watch::StandinDirectory(home);
+  if (from.empty()) {
+    *out += "no DOS stand-ins installed (VL3.COM, GETVL3.COM: built with nasm)\n";
+    return {};
+  }
+  for (const char* standin : watch::kStandinNames) {
+    std::string target = dir + "/" + standin;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+      if (dos::SameIgnoringAsciiCase(entry.path().filename().string(), standin))
+        target = entry.path().string();
+    std::ifstream in(from + "/" + standin, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!watch::SetStandinOutputPath(&bytes, output_path))
+      return tools::SafeText(from + "/" + standin) + ": not a stand-in of vl3's";
+    std::ofstream to(target, std::ios::binary | std::ios::trunc);
+    to << bytes;
+    to.close();
+    if (!to) return "cannot write " + tools::SafeText(target);
+    *out += tools::SafeText(target) + ": the DOS stand-in\n";
+  }
+  return {};
+}
+
 int Setup(const std::string& dir, bool force) {
   tools::ProgramSettings probe;
   if (tools::LoadProgramSettings(dir + "/.", &probe) == 3)
@@ -228,6 +278,7 @@ int Setup(const std::string& dir, bool force) {
     if (!force && !MayReplace(p.target, p.fresh, p.set_up, &why))
       refusals += "vl3conf: " + why + "; --force replaces it\n";
   }
+  refusals += StandinRefusals(dir, force);
   if (!refusals.empty()) {
     con::WriteStandardError(refusals + "vl3conf: nothing copied\n");
     return 2;
@@ -244,6 +295,9 @@ int Setup(const std::string& dir, bool force) {
                 tools::SystemReason(rc));
   out += tools::SafeText(programs[1].target) + ": reports as " +
          tools::SafeText(programs[0].target) + " does\n";
+  if (std::string error = CopyStandins(home, dir, programs[1].set_up.getvl3.OutputPath.Get(), &out);
+      !error.empty())
+    return Fail(error);
   con::WriteStandardOutput(out);
   return 0;
 }

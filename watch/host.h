@@ -25,7 +25,8 @@ struct WallClock {
   dos::Time time{0, 0, 0};
 };
 
-// What a child wrote, each ending cut to its last few kilobytes.
+// What a child wrote: of its standard output the last 64 KB, of its
+// standard error the last few kilobytes.
 struct ChildOutput {
   std::string out, err;
 };

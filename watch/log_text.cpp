@@ -1,5 +1,9 @@
 #include "watch/log_text.h"
 
+#include <cstdio>
+
+#include "watch/host.h"
+
 namespace watch {
 
 std::string Printable(std::string_view text) {
@@ -15,6 +19,13 @@ std::string Printable(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string Stamped(const WallClock& c, const std::string& text) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", c.date.year, c.date.month,
+                c.date.day, c.time.hour, c.time.minute, c.time.second);
+  return stamp + text;
 }
 
 }  // namespace watch

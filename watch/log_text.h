@@ -9,4 +9,8 @@ namespace watch {
 
 std::string Printable(std::string_view text);
 
+struct WallClock;
+// A line of the watcher's log: the date and time, then the text.
+std::string Stamped(const WallClock& clock, const std::string& text);
+
 }  // namespace watch

@@ -73,9 +73,11 @@ ChildOutput SystemHost::TakeOutput(int child) {
   ChildOutput o;
   auto it = captures_.find(child);
   if (it == captures_.end()) return o;
-  constexpr size_t kTail = 4096;
-  o.out = dos::CapturedTail(it->second.first, kTail);
-  o.err = dos::CapturedTail(it->second.second, kTail);
+  // The screen output is answered to a DOS stand-in whole (a stand-in's
+  // answer holds at most 60,000 bytes); of standard error only the end is
+  // logged.
+  o.out = dos::CapturedTail(it->second.first, 64 * 1024);
+  o.err = dos::CapturedTail(it->second.second, 4096);
   dos::CloseCapture(it->second.first);
   dos::CloseCapture(it->second.second);
   captures_.erase(it);

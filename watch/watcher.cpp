@@ -68,15 +68,10 @@ Watcher::Watcher(Host* host, Options options, std::string start_dir)
       options_(std::move(options)),
       start_dir_(std::move(start_dir)),
       scheduler_(options_.settle_ms, options_.new_user_wait_ms),
-      retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)) {}
+      retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)),
+      desk_(host, start_dir_, options_.verbose) {}
 
-void Watcher::Log(const std::string& text) {
-  const WallClock c = host_->Clock();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", c.date.year, c.date.month,
-                c.date.day, c.time.hour, c.time.minute, c.time.second);
-  host_->Log(stamp + text);
-}
+void Watcher::Log(const std::string& text) { host_->Log(Stamped(host_->Clock(), text)); }
 
 bool Watcher::FindPrograms() {
   // As the board would find them: the copy in its start directory (the
@@ -340,6 +335,7 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
       continue;
     }
     const bool whole = ev.kind != dos::DirEvent::kCreated;
+    if (p.start && ev.kind == dos::DirEvent::kWritten) desk_.FileWritten(ev.name, &scheduler_);
     if (p.start && ev.kind == dos::DirEvent::kWritten)
       if (auto line = LineOfLastCallerFile(ev.name); line && CallerFileChanged(*line, ev.name)) {
         lines_seen_.insert(*line);
@@ -391,7 +387,11 @@ void Watcher::StartJob(const Job& job, bool retried) {
   Running r{job, what, host_->NowMs(), retried, false, std::string()};
   if (job.kind == JobKind::kCompile) r.built_from = BoardDigest();
   int child = 0;
-  if (uint16_t rc = host_->Start(*program, args, env, &child); rc != 0) {
+  // A report may answer a DOS stand-in's request: the desk starts it.
+  const uint16_t rc = job.kind == JobKind::kReport
+                          ? desk_.StartReport(job.line, *program, args, &child)
+                          : host_->Start(*program, args, env, &child);
+  if (rc != 0) {
     Log("line " + LineName(job) + ": " + what + ": cannot start " + Printable(*program) +
         " (DOS error " + std::to_string(rc) + ")");
     scheduler_.JobEnded(job);
@@ -420,10 +420,10 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
         at = nl + 1;
       }
   const bool report = r.job.kind == JobKind::kReport;
-
   if (r.killed) {
     Log(head + "stopped, " + ms + (report ? "; its display files are emptied" : ""));
     if (report) EmptyDisplayFiles(r.job.line);
+    desk_.ReportEnded(end, output.out);
     scheduler_.JobEnded(r.job);
     return;
   }
@@ -433,11 +433,13 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
     // once more, the work is still wanted.
     if (!r.retried && !scheduler_.Stopping()) {
       Log(outcome + "; running it again");
+      if (report) desk_.ReportRestarted(end.child);
       StartJob(r.job, true);
       return;
     }
     Log(outcome + (report ? "; its display files are emptied" : ""));
     if (report) EmptyDisplayFiles(r.job.line);
+    desk_.ReportEnded(end, output.out);
     scheduler_.JobEnded(r.job);
     return;
   }
@@ -457,6 +459,7 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
   } else {
     Log(head + "failed, " + code + (problem.empty() ? "" : ": " + Printable(problem)));
   }
+  desk_.ReportEnded(end, output.out);
   scheduler_.JobEnded(r.job);
 }
 
@@ -625,6 +628,7 @@ void Watcher::WarnIfNoLastCaller() {
 
 int Watcher::Run() {
   if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
+  desk_.SetBoard(vl3_, display_path_);
   WarnIfNoLastCaller();
   // What happened while no one watched: mail tossed (an UPDATE finds it),
   // users or areas changed (only a COMPILE does).
@@ -647,6 +651,7 @@ int Watcher::Run() {
     if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
       CallerFileChanged(line, name);
   scheduler_.Start(options_.lines, first);
+  desk_.TakeWaiting(&scheduler_);
 
   for (;;) {
     int64_t now = host_->NowMs();
@@ -660,10 +665,11 @@ int Watcher::Run() {
       sooner(CheckCompileTime());
     }
     for (const Job& job : scheduler_.Due(now, [this] { return BoardChanged(); })) StartJob(job);
+    desk_.StartDue(scheduler_.Vl3Running() || scheduler_.Stopping());
     // Also while stopping: a stalled run holds the stop no longer than
     // its limit.
     sooner(StopOverdueRuns(now));
-    if (scheduler_.Finished()) break;
+    if (scheduler_.Finished() && !desk_.Running()) break;
     sooner(scheduler_.WaitMs(now));
     if (!scheduler_.Stopping()) {
       if (next_retry_ >= 0) sooner(std::max<int64_t>(0, next_retry_ - now));
@@ -671,7 +677,10 @@ int Watcher::Run() {
     }
     HostReports reports = host_->Wait(wait);
     for (const dos::DirEvent& ev : reports.events) HandleEvent(ev);
-    for (const dos::ChildEnd& end : reports.ended) JobEnded(end);
+    for (const dos::ChildEnd& end : reports.ended) {
+      if (desk_.ChildEnded(end)) continue;
+      JobEnded(end);
+    }
     if (reports.reload && !scheduler_.Stopping()) {
       Log("re-reading the settings and the areas");
       const std::vector<AreaSlot> scanned = ScannedAreas(layout_, areas_);

@@ -16,6 +16,7 @@
 #include "watch/host.h"
 #include "watch/options.h"
 #include "watch/scheduler.h"
+#include "watch/standin_desk.h"
 
 namespace watch {
 
@@ -120,6 +121,7 @@ class Watcher {
   bool limit_reported_ = false;
   int64_t next_link_check_ = -1;
   int compile_day_ = -1;  // the day (yyyymmdd) whose nightly COMPILE is asked for
+  StandinDesk desk_;  // the DOS stand-ins' requests
 };
 
 }  // namespace watch
