@@ -196,7 +196,9 @@ TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
     ASSERT_TRUE(w->WaitForLines(start)) << w->Err();
   w->Signal(SIGTERM);
   EXPECT_EQ(w->WaitForExit(), 0) << w->Err();
-  EXPECT_FALSE(Has(w->Err(), "UPDATE")) << w->Err();
+  // Its own start-up UPDATE drops no one's mail; no stand-in's is run.
+  EXPECT_FALSE(Has(w->Err(), ".REQ")) << w->Err();
+  EXPECT_FALSE(Has(w->Err(), "UPDATE 1")) << w->Err();
   EXPECT_EQ(w->CountLines("getvl3"), 3) << w->Err();
   EXPECT_EQ(board_.ReadFile("OPUS/VL3U_1.REQ").substr(0, 1), "X");
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_USER.BBS"), index);

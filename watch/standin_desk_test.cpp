@@ -73,7 +73,7 @@ class StandinDeskTest : public ::testing::Test {
 
   testboard::Board board_;
   DeskHost host_;
-  Scheduler scheduler_{1000};
+  Scheduler scheduler_{1000, 3000};
   StandinDesk desk_{&host_, Dir(), false};
   std::map<int, Job> jobs_;
 };
@@ -166,7 +166,7 @@ TEST_F(StandinDeskTest, TheStandInsLearnWhereTheDisplayFilesAre) {
   EXPECT_EQ(File("getvl3.com").size(), standin.size());
   EXPECT_EQ(File("VL3.COM"), "MZ not ours");
   desk_.SetBoard("/x/vl3", "D:\\LINES");
-  EXPECT_EQ(host_.log, "12:00:00 getvl3.com: the display files are in D:\\LINES\n");
+  EXPECT_EQ(host_.log, "2027-01-01 12:00:00 getvl3.com: the display files are in D:\\LINES\n");
 }
 
 }  // namespace
