@@ -180,6 +180,18 @@ void StandinDesk::StartDue(bool vl3_busy) {
   p.at_ms = host_->NowMs();
   vl3_running_ = std::move(p);
   vl3_child_ = child;
+  vl3_stopped_ = false;
+}
+
+int64_t StandinDesk::StopOverdue(int64_t now, int64_t limit_ms) {
+  if (vl3_child_ == 0 || vl3_stopped_) return -1;
+  if (now - vl3_running_.at_ms < limit_ms) return vl3_running_.at_ms + limit_ms - now;
+  Log("line " + LineName(vl3_running_.plan) + ": " + Printable(vl3_running_.plan.what) + " (" +
+      Printable(vl3_running_.name) + "): still running after " + std::to_string(limit_ms / 1000) +
+      " s (--index-limit); stopping it");
+  vl3_stopped_ = true;
+  host_->Kill(vl3_child_);
+  return -1;
 }
 
 bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
@@ -190,8 +202,9 @@ bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
   Log("line " + LineName(vl3_running_.plan) + ": " + Printable(vl3_running_.plan.what) + " (" +
       Printable(vl3_running_.name) + "): " + outcome + ", " +
       std::to_string(host_->NowMs() - vl3_running_.at_ms) + " ms");
-  Answer(vl3_running_, end.exit_code,
-         DosScreenText(host_->TakeOutput(end.child).out.substr(0, kMaxOutput), true));
+  std::string text = DosScreenText(host_->TakeOutput(end.child).out.substr(0, kMaxOutput), true);
+  if (end.signal != 0) text += "vl3watch: vl3 was stopped before it ended\r\n";
+  Answer(vl3_running_, end.signal != 0 ? 255 : end.exit_code, text);
   return true;
 }
 

@@ -51,6 +51,9 @@ class StandinDesk {
   // True when the ended child was a run of the desk's own (answered now).
   bool ChildEnded(const dos::ChildEnd& end);
   bool Running() const { return vl3_child_ != 0; }
+  // Stops the desk's vl3 run once it has run limit_ms (its end is
+  // answered as any other); the ms until it would be due, or -1.
+  int64_t StopOverdue(int64_t now, int64_t limit_ms);
 
  private:
   struct Pending {
@@ -72,6 +75,7 @@ class StandinDesk {
   std::deque<Pending> vl3_due_;
   Pending vl3_running_;
   int vl3_child_ = 0;
+  bool vl3_stopped_ = false;
 };
 
 }  // namespace watch

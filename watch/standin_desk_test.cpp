@@ -17,7 +17,7 @@ class DeskHost : public Host {
   int64_t NowMs() override { return 5000; }
   WallClock Clock() override { return WallClock{{2027, 1, 1}, {12, 0, 0}}; }
   std::string WatchTarget(const std::string& host_dir) override { return host_dir; }
-  void Kill(int) override {}
+  void Kill(int child) override { killed.push_back(child); }
   dos::WatchStatus Watch(const std::string&, int*) override { return dos::WatchStatus::kOk; }
   void Unwatch(int) override {}
   uint16_t Start(const std::string& program, const std::vector<std::string>& args,
@@ -38,6 +38,7 @@ class DeskHost : public Host {
   int last() const { return last_; }
 
   std::vector<std::string> started;
+  std::vector<int> killed;
   std::string output;
   std::string log;
 
@@ -115,6 +116,26 @@ TEST_F(StandinDeskTest, AnIndexRunWaitsForTheWatchersOwnAndShowsVl3sScreen) {
   EXPECT_FALSE(desk_.Running());
   EXPECT_EQ(File("VL3U_2.REQ"), "!000 00015\r\n\xC9\xCD\xBB\r\nUpdating\r\n");
   EXPECT_NE(host_.log.find("line 2: vl3 UPDATE 2 (VL3U_2.REQ): exit 0, "), std::string::npos)
+      << host_.log;
+}
+
+// A stalled vl3 run would hold the watcher's stop for ever.
+TEST_F(StandinDeskTest, AnIndexRunPastItsLimitIsStoppedAndItsStandInTold) {
+  Request("VL3C_R.REQ", "? 600 VL3 COMPILE\r\n");
+  desk_.SetBoard("/x/vl3", "");
+  desk_.FileWritten("VL3C_R.REQ", &scheduler_);
+  desk_.StartDue(false);
+  ASSERT_TRUE(desk_.Running());
+  EXPECT_EQ(desk_.StopOverdue(5000 + 59000, 60000), 1000);
+  EXPECT_TRUE(host_.killed.empty());
+  EXPECT_EQ(desk_.StopOverdue(5000 + 60000, 60000), -1);
+  ASSERT_EQ(host_.killed, std::vector<int>{host_.last()});
+  EXPECT_EQ(desk_.StopOverdue(5000 + 70000, 60000), -1);  // asked once
+  EXPECT_EQ(host_.killed.size(), 1u);
+  EXPECT_TRUE(desk_.ChildEnded(dos::ChildEnd{host_.last(), 0, 9}));
+  EXPECT_EQ(File("VL3C_R.REQ").substr(0, 4), "!255");
+  EXPECT_NE(File("VL3C_R.REQ").find("vl3 was stopped"), std::string::npos);
+  EXPECT_NE(host_.log.find("still running after 60 s (--index-limit)"), std::string::npos)
       << host_.log;
 }
 

@@ -669,6 +669,7 @@ int Watcher::Run() {
     // Also while stopping: a stalled run holds the stop no longer than
     // its limit.
     sooner(StopOverdueRuns(now));
+    sooner(desk_.StopOverdue(now, options_.index_limit_ms));
     if (scheduler_.Finished() && !desk_.Running()) break;
     sooner(scheduler_.WaitMs(now));
     if (!scheduler_.Stopping()) {
