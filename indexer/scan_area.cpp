@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/read_ahead.h"
 #include "platform/runtime.h"
 
@@ -25,11 +28,42 @@ namespace {
 // The message files of the current directory, as the listing gives them.
 // One list serves every area in turn: grown afresh for each, thousands of
 // names would be moved again and again.
-const std::vector<std::string>& ListMessageFiles() {
+std::vector<std::string>& MessageNames() {
   static std::vector<std::string> names;
-  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0)
-    rt::RunError(rc, sites::kMessageList);
   return names;
+}
+
+// An open that failed because the file is not there (gone since the
+// listing, a name that is no plain file) or may not be read is a message
+// skipped.  Anything else (no descriptor or memory left, an I/O error)
+// would lose the message without a word, and the next UPDATE, starting
+// above it, would never find it again: the run ends there instead.
+bool OpenFailureSkips(uint16_t rc) {
+  return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kAccessDenied;
+}
+
+// A listing that failed because the directory is no longer there.
+bool ListingFoundNoDir(uint16_t rc) { return rc == dos::kFileNotFound || rc == dos::kPathNotFound; }
+
+// Opens, reads and closes the message file name of the current directory
+// as the one-thread scan does; false when it is skipped.
+bool ReadOwnHead(const std::string& name, MsgHeader* header) {
+  dos::File file;
+  if (uint16_t rc = file.OpenRead(name); rc != 0) {
+    if (OpenFailureSkips(rc)) return false;
+    rt::RunError(rc, sites::kMessageOpen);
+  }
+  size_t got = 0;
+  rt::Strict(file.Read(header, kIndexedHeaderBytes, &got), sites::kMessageRead);
+  rt::Strict(file.Close(), sites::kMessageClose);
+  return true;
+}
+
+// The listing's failure, with the directory listed named as the area's
+// path gives it, in the same words whoever listed it.
+[[noreturn]] void ListingFailed(const std::string& area_path, uint16_t rc) {
+  dos::NoteFailure("search", area_path + "\\*.MSG", "*.MSG", rc, 0);
+  rt::RunError(rc, sites::kMessageList);
 }
 
 // The counter is rewritten for every message number; drawn on a terminal
@@ -121,24 +155,37 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
   }
 }
 
-void ScanArea(int area_no, int first_msg) { ScanAreaFrom(area_no, first_msg, nullptr, 0); }
+bool ScanArea(int area_no, int first_msg) {
+  return ScanAreaFrom(area_no, first_msg, nullptr, 0, "");
+}
 
-void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket) {
+bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
+                  const std::string& area_path) {
   const config::ConfigBlock& cfg = config::Config;
   const int counter_column = con::CursorColumn() + 2;
   const int counter_row = con::CursorRow();
+  // What the area leaves behind, for a directory that goes away under the
+  // scan: then none of it counts.
+  const int32_t mail_before = MailCount;
+  const size_t table_before = MailTable.size();
+  const bool rcvd_before = RcvdFlag;
 
   // Which numbers have a file and what to open for each: from the
   // workers' listing of this very directory, or from our own.
   const std::vector<std::string>* names = nullptr;
   dos::ReadPlan own_plan;
   const dos::ReadPlan* plan = &own_plan;
+  uint16_t list_rc = 0;
   if (ahead != nullptr) {
-    uint16_t rc = ahead->Listing(ticket, &plan);
-    if (rc != 0) rt::RunError(rc, sites::kMessageList);
+    list_rc = ahead->Listing(ticket, &plan);
   } else {
-    names = &ListMessageFiles();
-    PlanMessageReads(*names, first_msg, &own_plan);
+    names = &MessageNames();
+    list_rc = dos::ListPlainFiles("*.MSG", &MessageNames());
+    if (list_rc == 0) PlanMessageReads(*names, first_msg, &own_plan);
+  }
+  if (list_rc != 0) {
+    if (ListingFoundNoDir(list_rc) || dos::CurrentDirRemoved()) return false;
+    ListingFailed(area_path, list_rc);
   }
   const int top = plan->summary;
   const size_t files = plan->files.size();
@@ -155,22 +202,20 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
       std::memset(&header, 0, sizeof header);
       if (ahead != nullptr) {
         // Read ahead; its outcome counts here, where our own open, read
-        // and close would have met it.
+        // and close would have met it.  An open that failed for a reason
+        // other than the file's own (a worker out of descriptors) is made
+        // again here, and what it gives counts.
         const dos::FileHead head = ahead->Head(ticket, next);
         if (head.open_rc == 0) {
           std::memcpy(&header, head.bytes, std::min(head.got, kIndexedHeaderBytes));
           rt::Strict(head.read_rc, sites::kMessageRead);
           rt::Strict(head.close_rc, sites::kMessageClose);
           read = true;
+        } else if (!OpenFailureSkips(head.open_rc)) {
+          read = ReadOwnHead(head.name, &header);
         }
       } else {
-        dos::File file;
-        if (file.OpenRead((*names)[plan->files[next]]) == 0) {
-          size_t got = 0;
-          rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), sites::kMessageRead);
-          rt::Strict(file.Close(), sites::kMessageClose);
-          read = true;
-        }
+        read = ReadOwnHead((*names)[plan->files[next]], &header);
       }
       ++next;
       if (read) {
@@ -182,8 +227,17 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
     con::Write("\n\n\r\n");
     if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, header);
   }
+  if (dos::CurrentDirRemoved()) {
+    // Whatever was read of it, the workers' or ours, depended on how far
+    // the removal had got; the area is missing, as it is to the next run.
+    MailCount = mail_before;
+    MailTable.resize(table_before);
+    RcvdFlag = rcvd_before;
+    return false;
+  }
   AreaTable[area_no].HighMsg = static_cast<int16_t>(top);
   AreaTable[area_no].Scanned = true;
+  return true;
 }
 
 std::vector<AreaToScan> AreasToScan() {
@@ -197,6 +251,20 @@ std::vector<AreaToScan> AreasToScan() {
 }
 
 namespace {
+
+// An area directory that is not there (or may not be entered): shown on
+// the screen over the area line, and said on standard error with the
+// reason, the run going on with the next area.  The failure is forgotten
+// then, so that a later ending does not name it.
+void ShowMissing(const std::string& path, uint16_t rc) {
+  con::MoveCursor(3, 22);
+  con::Write(path);
+  con::Write(" is Missing");
+  con::MoveCursor(4, 5);
+  con::ClearToLineEnd();
+  dos::WriteFailureLine(rc, path + " is Missing");
+  dos::ForgetFailure();
+}
 
 // Workers for the areas, each queued with the first number it examines;
 // their tickets are the areas' places in the list.  None with one thread.
@@ -235,13 +303,9 @@ void ScanAreas(EarlyReadAhead* early) {
     const int a = areas[k].area_no;
     const int ticket = static_cast<int>(k);
     AreaSlot& slot = AreaTable[a];
-    if (dos::ChangeDir(slot.MsgPath) != 0) {
+    if (uint16_t rc = dos::ChangeDir(slot.MsgPath); rc != 0) {
       if (ahead) ahead->Done(ticket);
-      con::MoveCursor(3, 22);
-      con::Write(slot.MsgPath);
-      con::Write(" is Missing");
-      con::MoveCursor(4, 5);
-      con::ClearToLineEnd();
+      ShowMissing(slot.MsgPath, rc);
       continue;
     }
     con::MoveCursor(4, 5);
@@ -250,8 +314,17 @@ void ScanAreas(EarlyReadAhead* early) {
     con::Write("  ");
     con::Write(slot.MsgPath);
     const bool read_ahead = ahead && ahead->IsCurrentDir(ticket);
-    ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket);
+    const bool scanned =
+        ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket, slot.MsgPath);
     if (ahead) ahead->Done(ticket);
+    if (!scanned) {
+      // Removed while it was scanned: missing, as it would have been a
+      // moment earlier.
+      std::string host;
+      dos::ResolvePath(slot.MsgPath, &host);
+      dos::NoteFailure("scan", slot.MsgPath, host, dos::kPathNotFound, ENOENT);
+      ShowMissing(slot.MsgPath, dos::kPathNotFound);
+    }
   }
   --MailCount;
 }

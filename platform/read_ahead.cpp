@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,15 +42,37 @@ int NumberFromEnv(const char* name, int lo, int hi) {
   return n < lo ? 0 : n;
 }
 
+// Descriptors the read-ahead leaves to the run itself (standard handles,
+// the lock, the log, the index files, the main thread's own opens), the
+// most its directories in hand hold, and the most a worker holds (its
+// ring, its directory, the file it reads).  A worker that met the limit
+// would make the files it could not open look unreadable; so the workers
+// are no more than the limit has room for, and under a limit too low for
+// two of them the scan runs on the main thread alone.
+constexpr long kRunDescriptors = 16;
+constexpr long kDirDescriptors = 8;
+constexpr long kWorkerDescriptors = 3;
+
+int WithinDescriptorLimit(int threads) {
+  struct rlimit lim;
+  if (threads <= 1 || getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
+    return threads;
+  const long room = static_cast<long>(std::min<rlim_t>(lim.rlim_cur, 1 << 20)) - kRunDescriptors -
+                    kDirDescriptors;
+  const long fit = room / kWorkerDescriptors;
+  if (fit < 2) return 1;
+  return fit < threads ? static_cast<int>(fit) : threads;
+}
+
 }  // namespace
 
 int ScanThreads() {
-  if (int n = NumberFromEnv("VL3_SCAN_THREADS", 1, 64)) return n;
+  if (int n = NumberFromEnv("VL3_SCAN_THREADS", 1, 64)) return WithinDescriptorLimit(n);
   cpu_set_t set;
   int cpus = 0;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
   if (cpus < 2) cpus = 2;
-  return cpus > 16 ? 16 : cpus;
+  return WithinDescriptorLimit(cpus > 16 ? 16 : cpus);
 }
 
 ReadEngine ScanEngine() {
@@ -329,6 +352,7 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   h.close_rc = r.close_rc;
   h.got = r.got;
   h.bytes = b.heads.data() + k * s_->head_bytes;
+  h.name = b.cnames[k];
   // Noted here, on the caller's thread, as its own read or close would be.
   // The host path is put together only then: built for every file, it
   // would be an allocation per message on the thread everyone waits for.

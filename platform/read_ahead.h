@@ -40,20 +40,24 @@ using PlanReads = void (*)(const std::vector<std::string>& names, int32_t arg, R
 
 // One file of a plan, as the caller's own open, read and close would have
 // found it: open_rc 0 when it opened; then read_rc and close_rc, and got
-// bytes at bytes (the rest of the head zero).
+// bytes at bytes (the rest of the head zero).  name is the file's name as
+// listed, for a caller that opens the file again itself.
 struct FileHead {
   uint16_t open_rc = 0;
   uint16_t read_rc = 0;
   uint16_t close_rc = 0;
   size_t got = 0;
   const uint8_t* bytes = nullptr;
+  const char* name = nullptr;
 };
 
 enum class ReadEngine { kAuto, kThreads, kUring };
 
 // The threads a scan may read with: VL3_SCAN_THREADS when it holds a
 // number from 1 to 64 (1: the main thread alone, no read-ahead), else the
-// processors this process may run on, at least 2 and at most 16.
+// processors this process may run on, at least 2 and at most 16.  Fewer
+// when the descriptor limit leaves too few for that many workers beside
+// what the run itself holds; 1 when it leaves too few for two.
 int ScanThreads();
 
 // VL3_SCAN_IO=threads or =uring picks the workers' way of reading (for
