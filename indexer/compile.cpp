@@ -32,10 +32,12 @@ void RunCompile() {
   ShowHeading("COMPILING");
   // Held to the end of the run: a COMPILE and an UPDATE never interleave.
   const IndexWriterLock lock;
+  // The scan's workers make ready while the user and area files are read.
+  EarlyReadAhead early({});
   LoadUserTable();
   MailCount = 1;
   LoadAreaTable();
-  ScanAreas();
+  ScanAreas(&early);
   rt::Strict(dos::ChangeDir(StartDir), sites::kCompileBackToStart);
   WriteIndexFiles();
 }

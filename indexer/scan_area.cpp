@@ -45,17 +45,22 @@ bool OpenFailureSkips(uint16_t rc) {
 // A listing that failed because the directory is no longer there.
 bool ListingFoundNoDir(uint16_t rc) { return rc == dos::kFileNotFound || rc == dos::kPathNotFound; }
 
+uint64_t DigestHead(const uint8_t* head);
+
 // Opens, reads and closes the message file name of the current directory
-// as the one-thread scan does; false when it is skipped.
-bool ReadOwnHead(const std::string& name, MsgHeader* header) {
+// as the one-thread scan does, and digests its head; false when it is
+// skipped.
+bool ReadOwnHead(const std::string& name, uint64_t* digest) {
   dos::File file;
   if (uint16_t rc = file.OpenRead(name); rc != 0) {
     if (OpenFailureSkips(rc)) return false;
     rt::RunError(rc, sites::kMessageOpen);
   }
+  uint8_t head[kIndexedHeaderBytes] = {};
   size_t got = 0;
-  rt::Strict(file.Read(header, kIndexedHeaderBytes, &got), sites::kMessageRead);
+  rt::Strict(file.Read(head, sizeof head, &got), sites::kMessageRead);
   rt::Strict(file.Close(), sites::kMessageClose);
+  *digest = DigestHead(head);
   return true;
 }
 
@@ -81,16 +86,35 @@ class BatchedDrawing {
   bool direct_;
 };
 
+// What the scan wants of a message head: the first user of the
+// addressee's whole name, and the Recd and All-Users marks.  Worked out by
+// the worker that read the head, where there is one, while the head is in
+// its cache; it reads only the head and the user table's name index, which
+// stand still while the areas are scanned.
+constexpr uint64_t kReceivedMark = uint64_t{1} << 32;
+constexpr uint64_t kAllUsersMark = uint64_t{1} << 33;
+
+uint64_t DigestHead(const uint8_t* head) {
+  MsgHeader header;
+  std::memcpy(&header, head, kIndexedHeaderBytes);
+  std::memset(reinterpret_cast<uint8_t*>(&header) + kIndexedHeaderBytes, 0,
+              sizeof header - kIndexedHeaderBytes);
+  uint64_t digest = static_cast<uint32_t>(FirstUserNamed(FieldText(header.toUserName)));
+  if (IsReceived(header)) digest |= kReceivedMark;
+  if (IsAllUsers(header)) digest |= kAllUsersMark;
+  return digest;
+}
+
 // The first user whose whole name is the addressee and who may read the
 // area gets the message.  Whole names, not keys: two users who share their
 // first 12 letters, or a user whose name begins another's, must never be
 // given each other's private mail.  A number marked with kMarkOffset says
 // that Recd was not looked at.
-void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
+void MatchMessage(int area_no, int msg_no, uint64_t digest) {
   if (RcvdFlag) return;
   const config::ConfigBlock& cfg = config::Config;
   const int16_t area_level = AreaTable[area_no].AreaLevel;
-  for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
+  for (int u = static_cast<int>(static_cast<uint32_t>(digest)); u != 0; u = NextUserNamed(u)) {
     if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
     int mark = cfg.CheckRcvdMail ? 0 : kMarkOffset;
     AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
@@ -99,8 +123,8 @@ void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
   }
 }
 
-void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
-  if (!IsAllUsers(header)) return;
+void MatchAllUsers(int area_no, int msg_no, uint64_t digest) {
+  if ((digest & kAllUsersMark) == 0) return;
   for (int u = 1; u <= UserCount; ++u)
     AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
                static_cast<int16_t>(msg_no));
@@ -197,9 +221,8 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
     con::WriteInt(i);
 
     bool read = false;
-    MsgHeader header;
+    uint64_t digest = 0;
     if (next < files && plan->tags[next] == i) {
-      std::memset(&header, 0, sizeof header);
       if (ahead != nullptr) {
         // Read ahead; its outcome counts here, where our own open, read
         // and close would have met it.  An open that failed for a reason
@@ -207,25 +230,25 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
         // again here, and what it gives counts.
         const dos::FileHead head = ahead->Head(ticket, next);
         if (head.open_rc == 0) {
-          std::memcpy(&header, head.bytes, std::min(head.got, kIndexedHeaderBytes));
           rt::Strict(head.read_rc, sites::kMessageRead);
           rt::Strict(head.close_rc, sites::kMessageClose);
+          digest = head.digested ? head.digest : DigestHead(head.bytes);
           read = true;
         } else if (!OpenFailureSkips(head.open_rc)) {
-          read = ReadOwnHead(head.name, &header);
+          read = ReadOwnHead(head.name, &digest);
         }
       } else {
-        read = ReadOwnHead((*names)[plan->files[next]], &header);
+        read = ReadOwnHead((*names)[plan->files[next]], &digest);
       }
       ++next;
       if (read) {
-        if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);
-        MatchMessage(area_no, i, header);
+        if (cfg.CheckRcvdMail) RcvdFlag = (digest & kReceivedMark) != 0;
+        MatchMessage(area_no, i, digest);
       }
     }
     // Three rows down to column 1; the next counter write goes back up.
     con::Write("\n\n\r\n");
-    if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, header);
+    if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, digest);
   }
   if (dos::CurrentDirRemoved()) {
     // Whatever was read of it, the workers' or ours, depended on how far
@@ -267,21 +290,24 @@ void ShowMissing(const std::string& path, uint16_t rc) {
 }
 
 // Workers for the areas, each queued with the first number it examines;
-// their tickets are the areas' places in the list.  None with one thread.
-std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas) {
+// their tickets are the areas' places in the list.  The workers start
+// first, so that their rings are being made while the areas are resolved.
+// None with one thread, nor for no areas unless asked for.
+std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas,
+                                               bool even_none = false) {
   const int threads = dos::ScanThreads();
-  if (threads <= 1 || areas.empty()) return nullptr;
+  if (threads <= 1 || (areas.empty() && !even_none)) return nullptr;
   auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
                                                 threads, dos::ScanEngine());
-  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   ahead->Start();
+  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   return ahead;
 }
 
 }  // namespace
 
 EarlyReadAhead::EarlyReadAhead(std::vector<AreaToScan> expected)
-    : areas_(std::move(expected)), ahead_(StartReadAhead(areas_)) {}
+    : areas_(std::move(expected)), ahead_(StartReadAhead(areas_, true)) {}
 
 EarlyReadAhead::~EarlyReadAhead() = default;
 
@@ -295,10 +321,16 @@ void ScanAreas(EarlyReadAhead* early) {
   std::unique_ptr<dos::ReadAhead> ahead;
   if (early != nullptr && early->ahead_ && early->areas_ == areas) {
     ahead = std::move(early->ahead_);
+  } else if (early != nullptr && early->ahead_ && early->ahead_->Queued() == 0) {
+    // Workers made ready before the areas were known.
+    ahead = std::move(early->ahead_);
+    for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   } else {
     if (early != nullptr) early->ahead_.reset();
     ahead = StartReadAhead(areas);
   }
+  // The user table is complete: the workers may look names up in it.
+  if (ahead) ahead->SetDigest(DigestHead);
   for (size_t k = 0; k < areas.size(); ++k) {
     const int a = areas[k].area_no;
     const int ticket = static_cast<int>(k);

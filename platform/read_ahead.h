@@ -38,6 +38,12 @@ struct ReadPlan {
 // with.  Runs on a worker: it may use nothing but its arguments.
 using PlanReads = void (*)(const std::vector<std::string>& names, int32_t arg, ReadPlan* plan);
 
+// What the caller wants to know of a head, worked out by the worker that
+// read it while the head is still in its processor's cache, so that the
+// caller need not touch the head at all.  Runs on a worker: it may use
+// nothing but its argument and what the caller made before SetDigest.
+using DigestHead = uint64_t (*)(const uint8_t* head);
+
 // One file of a plan, as the caller's own open, read and close would have
 // found it: open_rc 0 when it opened; then read_rc and close_rc, and got
 // bytes at bytes (the rest of the head zero).  name is the file's name as
@@ -49,6 +55,10 @@ struct FileHead {
   size_t got = 0;
   const uint8_t* bytes = nullptr;
   const char* name = nullptr;
+  // The digest of bytes, when digested (a file that opened, read after
+  // SetDigest).
+  bool digested = false;
+  uint64_t digest = 0;
 };
 
 enum class ReadEngine { kAuto, kThreads, kUring };
@@ -73,11 +83,18 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Queues a directory (a DOS or host path, resolved now against the
-  // current directory) and returns its ticket.  All directories are
-  // queued before Start.
-  int Queue(const std::string& dos_dir, int32_t arg);
+  // Starts the workers: they make ready (a ring each) and wait for
+  // directories.  Directories may be queued before and after.
   void Start();
+  // Queues a directory (a DOS or host path, resolved now against the
+  // current directory) and returns its ticket.  Called by the caller's
+  // thread only, in the order it will visit them.
+  int Queue(const std::string& dos_dir, int32_t arg);
+  // How many directories are queued.
+  size_t Queued() const;
+  // Heads read from now on are digested by digest (after the caller has
+  // made what it reads).
+  void SetDigest(DigestHead digest);
 
   // True when the ticket's directory could be opened and is the current
   // directory: its listing and heads then stand for what the caller would
