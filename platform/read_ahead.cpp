@@ -1,10 +1,12 @@
 #include "platform/read_ahead.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +91,40 @@ ReadEngine ScanEngine() {
   return ReadEngine::kAuto;
 }
 
+// A value one side sets once and the other waits for, asleep: a wait that
+// spins (as std::atomic's does, yielding) takes the processor from the
+// very workers it waits for when there are no more cores than threads.
+// The setter calls into the kernel only when the other side sleeps.
+class Mark {
+ public:
+  static constexpr uint32_t kUnset = 0;
+  void Reset() { v_.store(kUnset, std::memory_order_relaxed); }
+  void Set(uint32_t value) {
+    if (v_.exchange(value, std::memory_order_release) == kSleeping)
+      syscall(SYS_futex, &v_, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+  }
+  // The value when set, else kUnset.
+  uint32_t Get() const {
+    const uint32_t v = v_.load(std::memory_order_acquire);
+    return v == kSleeping ? kUnset : v;
+  }
+  // The value once set.
+  uint32_t Wait() {
+    uint32_t v = v_.load(std::memory_order_acquire);
+    while (v == kUnset || v == kSleeping) {
+      if (v == kUnset && !v_.compare_exchange_weak(v, kSleeping, std::memory_order_acquire))
+        continue;
+      syscall(SYS_futex, &v_, FUTEX_WAIT_PRIVATE, kSleeping, nullptr, nullptr, 0);
+      v = v_.load(std::memory_order_acquire);
+    }
+    return v;
+  }
+
+ private:
+  static constexpr uint32_t kSleeping = 0xFFFFFFFF;
+  std::atomic<uint32_t> v_{kUnset};
+};
+
 // What is kept of one directory while it is read ahead.  A few of these
 // serve every directory in turn, their room kept from one to the next, so
 // the read-ahead needs no more memory than its largest directories and
@@ -101,8 +137,8 @@ struct Buffers {
   std::vector<uint8_t> heads;  // plan size x head_bytes, or none (see Read)
   std::vector<HeadResult> results;
   std::vector<uint64_t> digests;
-  // Per batch: 0 not read, 1 read, 2 read and digested.
-  std::unique_ptr<std::atomic<uint8_t>[]> batch_done;
+  // Per batch: set to 1 when read, 2 when read and digested.
+  std::unique_ptr<Mark[]> batch_done;
   size_t batch_room = 0;
 
   void Clear() {
@@ -121,12 +157,14 @@ struct Dir {
   std::string host;  // empty: the path did not resolve
   int32_t arg = 0;
 
-  int fd = -1;             // (worker)
+  int fd = -1;             // (worker) while its files are read
+  bool opened = false;     // (worker)
+  ReadPlan none;           // (worker) the plan when it reads no file
   dev_t dev = 0;           // (worker)
   ino_t ino = 0;           // (worker)
   uint16_t list_rc = 0;    // (worker)
   Buffers* buf = nullptr;  // (worker) while listed and not done
-  std::atomic<bool> listed{false};
+  Mark listed;             // set (1) when the listing is done
 
   // Under the state's mutex.
   enum Phase { kQueued, kListing, kReady, kDone } phase = kQueued;
@@ -208,7 +246,7 @@ struct ReadAhead::State {
     for (size_t i = first_open; i < dirs.size(); ++i) {
       Dir& d = *dirs[i];
       if (d.phase == Dir::kQueued) break;
-      if (d.phase == Dir::kDone) continue;
+      if (d.phase == Dir::kDone || d.buf == nullptr) continue;
       ++live;
       if (d.phase == Dir::kReady && d.dispensed < d.Files()) {
         t->dir = &d;
@@ -225,14 +263,7 @@ struct ReadAhead::State {
     for (size_t i = first_open; room && i < dirs.size() && live < ahead; ++i) {
       Dir& d = *dirs[i];
       if (d.phase != Dir::kQueued) continue;
-      d.phase = Dir::kListing;
-      if (pool.empty()) {
-        pool.push_back(std::make_unique<Buffers>());
-        ++buffers;
-      }
-      d.buf = pool.back().release();
-      pool.pop_back();
-      ++d.busy;
+      ClaimListing(d);
       t->dir = &d;
       t->list = true;
       return true;
@@ -244,6 +275,7 @@ struct ReadAhead::State {
     if (!d.host.empty()) d.fd = ::open(d.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (d.fd >= 0 && fstat(d.fd, &st) == 0) {
+      d.opened = true;
       d.dev = st.st_dev;
       d.ino = st.st_ino;
       Buffers& b = *d.buf;
@@ -277,10 +309,10 @@ struct ReadAhead::State {
         b.digests.resize(n);
         const size_t batches = (n + kBatch - 1) / kBatch;
         if (b.batch_room < batches) {
-          b.batch_done.reset(new std::atomic<uint8_t>[batches]);
+          b.batch_done.reset(new Mark[batches]);
           b.batch_room = batches;
         }
-        for (size_t k = 0; k < batches; ++k) b.batch_done[k].store(0, std::memory_order_relaxed);
+        for (size_t k = 0; k < batches; ++k) b.batch_done[k].Reset();
       } else {
         b.Clear();
       }
@@ -305,9 +337,7 @@ struct ReadAhead::State {
           if (b->results[base + k].open_rc == 0)
             b->digests[base + k] = fn(heads + k * s->head_bytes);
       }
-      std::atomic<uint8_t>& done = b->batch_done[(base + first) / kBatch];
-      done.store(fn != nullptr ? 2 : 1, std::memory_order_release);
-      done.notify_all();
+      b->batch_done[(base + first) / kBatch].Set(fn != nullptr ? 2 : 1);
     }
   };
 
@@ -342,6 +372,40 @@ struct ReadAhead::State {
     }
   }
 
+  // Takes a buffer for listing d, whose turn it is (under mu).
+  void ClaimListing(Dir& d) {
+    d.phase = Dir::kListing;
+    if (pool.empty()) {
+      pool.push_back(std::make_unique<Buffers>());
+      ++buffers;
+    }
+    d.buf = pool.back().release();
+    pool.pop_back();
+    ++d.busy;
+  }
+
+  // d is listed (under mu).  A worker that listed it takes its first unit
+  // itself.
+  void Listed(Dir& d, bool by_worker) {
+    d.phase = d.phase == Dir::kDone ? Dir::kDone : Dir::kReady;
+    largest = std::max(largest, d.buf->plan.files.size());
+    if (d.buf->plan.files.empty()) {
+      // Nothing to read (all examined before, or no message at all): it
+      // holds no memory and no descriptor while the caller gets there,
+      // and the listings run on ahead of it.
+      d.none.summary = d.buf->plan.summary;
+      d.buf->Clear();
+      pool.emplace_back(d.buf);
+      d.buf = nullptr;
+      if (d.fd >= 0) ::close(d.fd);
+      d.fd = -1;
+      Wake(1);
+    }
+    d.listed.Set(1);
+    const size_t units = (d.Files() + kUnit - 1) / kUnit;
+    if (d.phase == Dir::kReady && units > (by_worker ? 1 : 0)) Wake(units - (by_worker ? 1 : 0));
+  }
+
   void Work(Worker& w) {
     w.use_ring = engine != ReadEngine::kThreads && w.ring.Init();
     if (w.use_ring) used_uring.store(true, std::memory_order_relaxed);
@@ -361,15 +425,7 @@ struct ReadAhead::State {
       else
         Read(w, d, t.from, t.to);
       lock.lock();
-      if (t.list) {
-        d.phase = d.phase == Dir::kDone ? Dir::kDone : Dir::kReady;
-        if (d.buf != nullptr) largest = std::max(largest, d.buf->plan.files.size());
-        d.listed.store(true, std::memory_order_release);
-        d.listed.notify_all();
-        // Its files are to be read now; this worker takes the first unit.
-        const size_t units = (d.Files() + kUnit - 1) / kUnit;
-        if (d.phase == Dir::kReady && units > 1) Wake(units - 1);
-      }
+      if (t.list) Listed(d, true);
       if (--d.busy == 0 && d.phase == Dir::kDone) idle.notify_all();
     }
   }
@@ -438,27 +494,51 @@ void ReadAhead::Start() {
   }
 }
 
-bool ReadAhead::IsCurrentDir(int ticket) {
+void ReadAhead::AwaitListing(int ticket) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
-  d.listed.wait(false, std::memory_order_acquire);
-  if (d.fd < 0) return false;
+  {
+    // A listing no worker has got to yet is made here at once: waking a
+    // worker for it and being woken again would take longer.
+    std::unique_lock<std::mutex> lock(s_->mu);
+    if (d.phase != Dir::kQueued) {
+      lock.unlock();
+      d.listed.Wait();
+      return;
+    }
+    s_->ClaimListing(d);
+  }
+  s_->List(d);
+  std::lock_guard<std::mutex> lock(s_->mu);
+  s_->Listed(d, false);
+  if (--d.busy == 0 && d.phase == Dir::kDone) s_->idle.notify_all();
+}
+
+bool ReadAhead::IsCurrentDir(int ticket) {
+  AwaitListing(ticket);
+  Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  if (!d.opened) return false;
   struct stat st;
   return stat(".", &st) == 0 && st.st_dev == d.dev && st.st_ino == d.ino;
 }
 
 uint16_t ReadAhead::Listing(int ticket, const ReadPlan** plan) {
+  AwaitListing(ticket);
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
-  d.listed.wait(false, std::memory_order_acquire);
-  static const ReadPlan kNone;
-  *plan = d.buf == nullptr ? &kNone : &d.buf->plan;
+  *plan = d.buf == nullptr ? &d.none : &d.buf->plan;
   return d.list_rc;
 }
 
 FileHead ReadAhead::Head(int ticket, size_t k) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
   Buffers& b = *d.buf;
-  std::atomic<uint8_t>& done = b.batch_done[k / kBatch];
-  done.wait(0, std::memory_order_acquire);
+  Mark& mark = b.batch_done[k / kBatch];
+  if (mark.Get() == Mark::kUnset) {
+    // Not read yet: sleep until the worker that reads it is done with
+    // its whole unit, rather than be woken for each of its batches.
+    const size_t unit_end = std::min(b.results.size(), (k / kUnit + 1) * kUnit);
+    b.batch_done[(unit_end - 1) / kBatch].Wait();
+  }
+  const uint32_t done = mark.Wait();
   const HeadResult& r = b.results[k];
   FileHead h;
   h.open_rc = r.open_rc;
@@ -467,7 +547,7 @@ FileHead ReadAhead::Head(int ticket, size_t k) {
   h.got = r.got;
   h.bytes = b.heads.empty() ? nullptr : b.heads.data() + k * s_->head_bytes;
   h.name = b.cnames[k];
-  h.digested = done.load(std::memory_order_relaxed) == 2 && r.open_rc == 0;
+  h.digested = done == 2 && r.open_rc == 0;
   if (h.digested) h.digest = b.digests[k];
   // Noted here, on the caller's thread, as its own read or close would be.
   // The host path is put together only then: built for every file, it

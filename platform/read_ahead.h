@@ -113,6 +113,8 @@ class ReadAhead {
   bool UsesUring() const;
 
  private:
+  // The ticket's listing, made now when no worker has begun it.
+  void AwaitListing(int ticket);
   struct State;
   std::unique_ptr<State> s_;
 };
