@@ -290,17 +290,17 @@ void ShowMissing(const std::string& path, uint16_t rc) {
 }
 
 // Workers for the areas, each queued with the first number it examines;
-// their tickets are the areas' places in the list.  The workers start
-// first, so that their rings are being made while the areas are resolved.
-// None with one thread, nor for no areas unless asked for.
+// their tickets are the areas' places in the list.  None with one thread,
+// nor for no areas unless asked for (workers that make ready while the
+// run reads its files).
 std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas,
                                                bool even_none = false) {
   const int threads = dos::ScanThreads();
   if (threads <= 1 || (areas.empty() && !even_none)) return nullptr;
   auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
                                                 threads, dos::ScanEngine());
-  ahead->Start();
   for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
+  ahead->Start();
   return ahead;
 }
 

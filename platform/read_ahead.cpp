@@ -178,6 +178,7 @@ struct Dir {
 // reads, so that the workers do not all count references on one.
 struct Worker {
   UringHeads ring;
+  bool ring_tried = false;
   bool use_ring = false;
   const Dir* dir = nullptr;
   int dir_fd = -1;
@@ -218,6 +219,7 @@ struct ReadAhead::State {
   std::vector<std::unique_ptr<Buffers>> pool;  // free buffers
   size_t buffers = 0;                          // made so far
   size_t largest = 0;                          // files of the largest directory listed so far
+  std::atomic<size_t> largest_listing{0};      // names of the largest listing so far
 
   // Buffers enough for every directory in hand: three, and more once the
   // directories listed show that more of the largest fit kFilesInHand.
@@ -279,7 +281,12 @@ struct ReadAhead::State {
       d.dev = st.st_dev;
       d.ino = st.st_ino;
       Buffers& b = *d.buf;
+      // Room for as many names as the largest listing so far, taken at
+      // once rather than grown name by name.
+      b.names.reserve(largest_listing.load(std::memory_order_relaxed));
       d.list_rc = ListPlainFilesAt(d.fd, mask, &b.names);
+      if (b.names.size() > largest_listing.load(std::memory_order_relaxed))
+        largest_listing.store(b.names.size(), std::memory_order_relaxed);
       if (d.list_rc == 0) {
         plan(b.names, d.arg, &b.plan);
         const size_t n = b.plan.files.size();
@@ -356,6 +363,7 @@ struct ReadAhead::State {
     }
     HeadResult* results = b.results.data() + from;
     const int fd = w.FdFor(d);
+    MakeRing(w);
     Publish publish;
     publish.s = this;
     publish.b = &b;
@@ -406,9 +414,18 @@ struct ReadAhead::State {
     if (d.phase == Dir::kReady && units > (by_worker ? 1 : 0)) Wake(units - (by_worker ? 1 : 0));
   }
 
-  void Work(Worker& w) {
+  // The worker's ring, made the first time it is wanted: a run that only
+  // lists (an UPDATE with no new message) makes none and tears none down.
+  void MakeRing(Worker& w) {
+    if (w.ring_tried) return;
+    w.ring_tried = true;
     w.use_ring = engine != ReadEngine::kThreads && w.ring.Init();
     if (w.use_ring) used_uring.store(true, std::memory_order_relaxed);
+  }
+
+  void Work(Worker& w, bool ring_first) {
+    // Started before there is anything to do, the worker has the time.
+    if (ring_first) MakeRing(w);
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
       Task t;
@@ -488,9 +505,10 @@ void ReadAhead::Start() {
   static const bool shared_heaps = mallopt(M_ARENA_MAX, 2) == 1;
   (void)shared_heaps;
   for (int i = 0; i < s_->threads; ++i) s_->crew.push_back(std::make_unique<Worker>());
+  const bool ring_first = s_->dirs.empty();
   for (int i = 0; i < s_->threads; ++i) {
     Worker* w = s_->crew[static_cast<size_t>(i)].get();
-    s_->workers.emplace_back([this, w] { s_->Work(*w); });
+    s_->workers.emplace_back([this, w, ring_first] { s_->Work(*w, ring_first); });
   }
 }
 
