@@ -35,10 +35,12 @@ void RunCompile() {
   // Before the scan, which may take long: a pair left between its renames
   // would have callers wait on it and find it damaged meanwhile.
   FinishPendingRename();
+  // The scan's workers make ready while the user and area files are read.
+  EarlyReadAhead early({});
   LoadUserTable();
   MailCount = 1;
   LoadAreaTable();
-  ScanAreas();
+  ScanAreas(&early);
   rt::Strict(dos::ChangeDir(StartDir), sites::kCompileBackToStart);
   WriteIndexFiles();
 }

@@ -23,6 +23,7 @@ inline constexpr uint16_t kAreaFileSearch = 0x214;   // 0002:0214
 inline constexpr uint16_t kMessageRead = 0x220;   // 0002:0220 n.MSG in the scan
 inline constexpr uint16_t kMessageClose = 0x221;  // 0002:0221
 inline constexpr uint16_t kMessageList = 0x222;   // 0002:0222 *.MSG of an area
+inline constexpr uint16_t kMessageOpen = 0x223;   // 0002:0223 n.MSG in the scan
 
 inline constexpr uint16_t kCompileBackToStart = 0x230;  // 0002:0230
 inline constexpr uint16_t kUpdateBackToStart = 0x231;   // 0002:0231

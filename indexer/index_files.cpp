@@ -216,11 +216,22 @@ void ReadIndexFiles() {
     file.Close();
     Damaged();
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  rt::Strict(file.ReadExact(bytes.data(), bytes.size()), sites::kDataRead);
-  rt::Strict(file.Close(), sites::kDataClose);
+  // Read a slice at a time, twice: at the format's ceiling the whole file
+  // would take 5 MB beside the mail table it fills.
+  const size_t count = static_cast<size_t>(size) / sizeof(AreaRecord);
+  constexpr size_t kSlice = 512;
+  std::vector<uint8_t> slice(kSlice * sizeof(AreaRecord));
+  size_t slice_first = 0, slice_count = 0;
+  auto record = [&](size_t i) -> const uint8_t* {
+    if (i < slice_first || i >= slice_first + slice_count) {
+      slice_first = i;
+      slice_count = std::min(kSlice, count - i);
+      rt::Strict(file.Seek(i * sizeof(AreaRecord)), sites::kDataRead);
+      rt::Strict(file.ReadExact(slice.data(), slice_count * sizeof(AreaRecord)), sites::kDataRead);
+    }
+    return slice.data() + (i - slice_first) * sizeof(AreaRecord);
+  };
 
-  const size_t count = bytes.size() / sizeof(AreaRecord);
   size_t at = 0;
   // Area records up to the end record.  Slots are filled only once the
   // whole file has proved sound, so a damaged file changes nothing.
@@ -228,7 +239,7 @@ void ReadIndexFiles() {
   for (;; ++at) {
     if (at == count) Damaged();
     AreaRecord r;
-    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    std::memcpy(&r, record(at), sizeof r);
     int high = r.HighMsg;
     if (high == kEndMark) break;
     int area = r.AreaNo;
@@ -243,7 +254,7 @@ void ReadIndexFiles() {
   size_t entry_count = 0;
   for (; at < count; ++at) {
     MailRecord r;
-    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    std::memcpy(&r, record(at), sizeof r);
     int user = r.UserNo;
     int n = r.MsgCount;
     if (user < 1 || n < 0 || n > kMaxRecordMsgs) Damaged();
@@ -265,11 +276,12 @@ void ReadIndexFiles() {
   MailTable.reserve(MailTable.size() + entry_count);
   for (at = first_mail; at < count; ++at) {
     MailRecord r;
-    std::memcpy(&r, bytes.data() + at * sizeof r, sizeof r);
+    std::memcpy(&r, record(at), sizeof r);
     owners.push_back(r.UserNo);
     for (int k = 0; k < r.MsgCount; ++k)
       MailTable.push_back(MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]});
   }
+  rt::Strict(file.Close(), sites::kDataClose);
   MailCount = static_cast<int32_t>(MailTable.size()) + 1;
   read_back_owners = std::move(owners);
 }

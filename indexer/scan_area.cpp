@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/failure_note.h"
 #include "platform/read_ahead.h"
 #include "platform/runtime.h"
 
@@ -25,11 +28,47 @@ namespace {
 // The message files of the current directory, as the listing gives them.
 // One list serves every area in turn: grown afresh for each, thousands of
 // names would be moved again and again.
-const std::vector<std::string>& ListMessageFiles() {
+std::vector<std::string>& MessageNames() {
   static std::vector<std::string> names;
-  if (uint16_t rc = dos::ListPlainFiles("*.MSG", &names); rc != 0)
-    rt::RunError(rc, sites::kMessageList);
   return names;
+}
+
+// An open that failed because the file is not there (gone since the
+// listing, a name that is no plain file) or may not be read is a message
+// skipped.  Anything else (no descriptor or memory left, an I/O error)
+// would lose the message without a word, and the next UPDATE, starting
+// above it, would never find it again: the run ends there instead.
+bool OpenFailureSkips(uint16_t rc) {
+  return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kAccessDenied;
+}
+
+// A listing that failed because the directory is no longer there.
+bool ListingFoundNoDir(uint16_t rc) { return rc == dos::kFileNotFound || rc == dos::kPathNotFound; }
+
+uint64_t DigestHead(const uint8_t* head);
+
+// Opens, reads and closes the message file name of the current directory
+// as the one-thread scan does, and digests its head; false when it is
+// skipped.
+bool ReadOwnHead(const std::string& name, uint64_t* digest) {
+  dos::File file;
+  if (uint16_t rc = file.OpenRead(name); rc != 0) {
+    if (OpenFailureSkips(rc)) return false;
+    rt::RunError(rc, sites::kMessageOpen);
+  }
+  uint8_t head[kIndexedHeaderBytes] = {};
+  size_t got = 0;
+  rt::Strict(file.Read(head, sizeof head, &got), sites::kMessageRead);
+  rt::Strict(file.Close(), sites::kMessageClose);
+  *digest = DigestHead(head);
+  return true;
+}
+
+// The listing's failure, with the directory listed named as the area's
+// path gives it, in the same words whoever listed it.
+[[noreturn]] void ListingFailed(const std::string& area_path, uint16_t rc) {
+  dos::NoteFailure("search", area_path + "\\*.MSG", "*.MSG", rc, 0);
+  rt::RunError(rc, sites::kMessageList);
 }
 
 // The counter is rewritten for every message number; drawn on a terminal
@@ -47,18 +86,49 @@ class BatchedDrawing {
   bool direct_;
 };
 
+// What the scan wants of a message head: the first user of the
+// addressee's whole name, and the Recd and All-Users marks.  Worked out by
+// the worker that read the head, where there is one, while the head is in
+// its cache; it reads only the head and the user table's name index, which
+// stand still while the areas are scanned.
+constexpr uint64_t kReceivedMark = uint64_t{1} << 32;
+constexpr uint64_t kAllUsersMark = uint64_t{1} << 33;
+
+uint64_t DigestHead(const uint8_t* head) {
+  MsgHeader header;
+  std::memcpy(&header, head, kIndexedHeaderBytes);
+  std::memset(reinterpret_cast<uint8_t*>(&header) + kIndexedHeaderBytes, 0,
+              sizeof header - kIndexedHeaderBytes);
+  uint64_t digest = static_cast<uint32_t>(FirstUserNamed(FieldText(header.toUserName)));
+  if (IsReceived(header)) digest |= kReceivedMark;
+  if (IsAllUsers(header)) digest |= kAllUsersMark;
+  return digest;
+}
+
+// The first of the users named, from u on, who may read the area: whole
+// names, not keys, so two users who share their first 12 letters, or a
+// user whose name begins another's, are never given each other's private
+// mail.
+int FirstReader(int area_no, int u) {
+  const config::ConfigBlock& cfg = config::Config;
+  const int16_t area_level = AreaTable[area_no].AreaLevel;
+  for (; u != 0; u = NextUserNamed(u))
+    if (!cfg.CheckPrivilege || UserTable[u].UserLevel >= area_level) return u;
+  return 0;
+}
+
 // A number marked with kMarkOffset says that Recd was not looked at.
-void MatchMessage(int area_no, int msg_no, const MsgHeader& header) {
+void MatchMessage(int area_no, int msg_no, uint64_t digest) {
   if (RcvdFlag) return;
-  const int u = PersonalRecipient(area_no, header);
+  const int u = FirstReader(area_no, static_cast<int>(static_cast<uint32_t>(digest)));
   if (u == 0) return;
   const int mark = config::Config.CheckRcvdMail ? 0 : kMarkOffset;
   AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
              static_cast<int16_t>(msg_no + mark));
 }
 
-void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
-  if (!IsAllUsers(header)) return;
+void MatchAllUsers(int area_no, int msg_no, uint64_t digest) {
+  if ((digest & kAllUsersMark) == 0) return;
   for (int u = 1; u <= UserCount; ++u)
     AppendMail(static_cast<int16_t>(u), static_cast<uint8_t>(area_no),
                static_cast<int16_t>(msg_no));
@@ -67,16 +137,7 @@ void MatchAllUsers(int area_no, int msg_no, const MsgHeader& header) {
 }  // namespace
 
 int PersonalRecipient(int area_no, const MsgHeader& header) {
-  // Whole names, not keys: two users who share their first 12 letters, or
-  // a user whose name begins another's, must never be given each other's
-  // private mail.
-  const config::ConfigBlock& cfg = config::Config;
-  const int16_t area_level = AreaTable[area_no].AreaLevel;
-  for (int u = FirstUserNamed(FieldText(header.toUserName)); u != 0; u = NextUserNamed(u)) {
-    if (cfg.CheckPrivilege && UserTable[u].UserLevel < area_level) continue;
-    return u;
-  }
-  return 0;
+  return FirstReader(area_no, FirstUserNamed(FieldText(header.toUserName)));
 }
 
 bool AreaSelected(int area_no) {
@@ -126,24 +187,37 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
   }
 }
 
-void ScanArea(int area_no, int first_msg) { ScanAreaFrom(area_no, first_msg, nullptr, 0); }
+bool ScanArea(int area_no, int first_msg) {
+  return ScanAreaFrom(area_no, first_msg, nullptr, 0, "");
+}
 
-void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket) {
+bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
+                  const std::string& area_path) {
   const config::ConfigBlock& cfg = config::Config;
   const int counter_column = con::CursorColumn() + 2;
   const int counter_row = con::CursorRow();
+  // What the area leaves behind, for a directory that goes away under the
+  // scan: then none of it counts.
+  const int32_t mail_before = MailCount;
+  const size_t table_before = MailTable.size();
+  const bool rcvd_before = RcvdFlag;
 
   // Which numbers have a file and what to open for each: from the
   // workers' listing of this very directory, or from our own.
   const std::vector<std::string>* names = nullptr;
   dos::ReadPlan own_plan;
   const dos::ReadPlan* plan = &own_plan;
+  uint16_t list_rc = 0;
   if (ahead != nullptr) {
-    uint16_t rc = ahead->Listing(ticket, &plan);
-    if (rc != 0) rt::RunError(rc, sites::kMessageList);
+    list_rc = ahead->Listing(ticket, &plan);
   } else {
-    names = &ListMessageFiles();
-    PlanMessageReads(*names, first_msg, &own_plan);
+    names = &MessageNames();
+    list_rc = dos::ListPlainFiles("*.MSG", &MessageNames());
+    if (list_rc == 0) PlanMessageReads(*names, first_msg, &own_plan);
+  }
+  if (list_rc != 0) {
+    if (ListingFoundNoDir(list_rc) || dos::CurrentDirRemoved()) return false;
+    ListingFailed(area_path, list_rc);
   }
   const int top = plan->summary;
   const size_t files = plan->files.size();
@@ -155,40 +229,46 @@ void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket)
     con::WriteInt(i);
 
     bool read = false;
-    MsgHeader header;
+    uint64_t digest = 0;
     if (next < files && plan->tags[next] == i) {
-      std::memset(&header, 0, sizeof header);
       if (ahead != nullptr) {
         // Read ahead; its outcome counts here, where our own open, read
-        // and close would have met it.
+        // and close would have met it.  An open that failed for a reason
+        // other than the file's own (a worker out of descriptors) is made
+        // again here, and what it gives counts.
         const dos::FileHead head = ahead->Head(ticket, next);
         if (head.open_rc == 0) {
-          std::memcpy(&header, head.bytes, std::min(head.got, kIndexedHeaderBytes));
           rt::Strict(head.read_rc, sites::kMessageRead);
           rt::Strict(head.close_rc, sites::kMessageClose);
+          digest = head.digested ? head.digest : DigestHead(head.bytes);
           read = true;
+        } else if (!OpenFailureSkips(head.open_rc)) {
+          read = ReadOwnHead(head.name, &digest);
         }
       } else {
-        dos::File file;
-        if (file.OpenRead((*names)[plan->files[next]]) == 0) {
-          size_t got = 0;
-          rt::Strict(file.Read(&header, kIndexedHeaderBytes, &got), sites::kMessageRead);
-          rt::Strict(file.Close(), sites::kMessageClose);
-          read = true;
-        }
+        read = ReadOwnHead((*names)[plan->files[next]], &digest);
       }
       ++next;
       if (read) {
-        if (cfg.CheckRcvdMail) RcvdFlag = IsReceived(header);
-        MatchMessage(area_no, i, header);
+        if (cfg.CheckRcvdMail) RcvdFlag = (digest & kReceivedMark) != 0;
+        MatchMessage(area_no, i, digest);
       }
     }
     // Three rows down to column 1; the next counter write goes back up.
     con::Write("\n\n\r\n");
-    if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, header);
+    if (read && cfg.EnableToAll) MatchAllUsers(area_no, i, digest);
+  }
+  if (dos::CurrentDirRemoved()) {
+    // Whatever was read of it, the workers' or ours, depended on how far
+    // the removal had got; the area is missing, as it is to the next run.
+    MailCount = mail_before;
+    MailTable.resize(table_before);
+    RcvdFlag = rcvd_before;
+    return false;
   }
   AreaTable[area_no].HighMsg = static_cast<int16_t>(top);
   AreaTable[area_no].Scanned = true;
+  return true;
 }
 
 std::vector<AreaToScan> AreasToScan() {
@@ -203,11 +283,28 @@ std::vector<AreaToScan> AreasToScan() {
 
 namespace {
 
+// An area directory that is not there (or may not be entered): shown on
+// the screen over the area line, and said on standard error with the
+// reason, the run going on with the next area.  The failure is forgotten
+// then, so that a later ending does not name it.
+void ShowMissing(const std::string& path, uint16_t rc) {
+  con::MoveCursor(3, 22);
+  con::Write(path);
+  con::Write(" is Missing");
+  con::MoveCursor(4, 5);
+  con::ClearToLineEnd();
+  dos::WriteFailureLine(rc, path + " is Missing");
+  dos::ForgetFailure();
+}
+
 // Workers for the areas, each queued with the first number it examines;
-// their tickets are the areas' places in the list.  None with one thread.
-std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas) {
+// their tickets are the areas' places in the list.  None with one thread,
+// nor for no areas unless asked for (workers that make ready while the
+// run reads its files).
+std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas,
+                                               bool even_none = false) {
   const int threads = dos::ScanThreads();
-  if (threads <= 1 || areas.empty()) return nullptr;
+  if (threads <= 1 || (areas.empty() && !even_none)) return nullptr;
   auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
                                                 threads, dos::ScanEngine());
   for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
@@ -218,7 +315,7 @@ std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& ar
 }  // namespace
 
 EarlyReadAhead::EarlyReadAhead(std::vector<AreaToScan> expected)
-    : areas_(std::move(expected)), ahead_(StartReadAhead(areas_)) {}
+    : areas_(std::move(expected)), ahead_(StartReadAhead(areas_, true)) {}
 
 EarlyReadAhead::~EarlyReadAhead() = default;
 
@@ -232,21 +329,23 @@ void ScanAreas(EarlyReadAhead* early) {
   std::unique_ptr<dos::ReadAhead> ahead;
   if (early != nullptr && early->ahead_ && early->areas_ == areas) {
     ahead = std::move(early->ahead_);
+  } else if (early != nullptr && early->ahead_ && early->ahead_->Queued() == 0) {
+    // Workers made ready before the areas were known.
+    ahead = std::move(early->ahead_);
+    for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   } else {
     if (early != nullptr) early->ahead_.reset();
     ahead = StartReadAhead(areas);
   }
+  // The user table is complete: the workers may look names up in it.
+  if (ahead) ahead->SetDigest(DigestHead);
   for (size_t k = 0; k < areas.size(); ++k) {
     const int a = areas[k].area_no;
     const int ticket = static_cast<int>(k);
     AreaSlot& slot = AreaTable[a];
-    if (dos::ChangeDir(slot.MsgPath) != 0) {
+    if (uint16_t rc = dos::ChangeDir(slot.MsgPath); rc != 0) {
       if (ahead) ahead->Done(ticket);
-      con::MoveCursor(3, 22);
-      con::Write(slot.MsgPath);
-      con::Write(" is Missing");
-      con::MoveCursor(4, 5);
-      con::ClearToLineEnd();
+      ShowMissing(slot.MsgPath, rc);
       continue;
     }
     con::MoveCursor(4, 5);
@@ -255,8 +354,17 @@ void ScanAreas(EarlyReadAhead* early) {
     con::Write("  ");
     con::Write(slot.MsgPath);
     const bool read_ahead = ahead && ahead->IsCurrentDir(ticket);
-    ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket);
+    const bool scanned =
+        ScanAreaFrom(a, slot.HighMsg, read_ahead ? ahead.get() : nullptr, ticket, slot.MsgPath);
     if (ahead) ahead->Done(ticket);
+    if (!scanned) {
+      // Removed while it was scanned: missing, as it would have been a
+      // moment earlier.
+      std::string host;
+      dos::ResolvePath(slot.MsgPath, &host);
+      dos::NoteFailure("scan", slot.MsgPath, host, dos::kPathNotFound, ENOENT);
+      ShowMissing(slot.MsgPath, dos::kPathNotFound);
+    }
   }
   --MailCount;
 }

@@ -35,7 +35,8 @@ std::vector<AreaToScan> AreasToScan();
 // before the run has the area table it will scan by (the areas of the
 // index as it stands, while the user file is still being read).  The scan
 // goes on with them only when its areas turn out to be exactly these;
-// otherwise they are stopped and the scan starts afresh.
+// otherwise they are stopped and the scan starts afresh.  Expecting no
+// areas, the workers only make ready, and the scan gives them its areas.
 class EarlyReadAhead {
  public:
   explicit EarlyReadAhead(std::vector<AreaToScan> expected);
@@ -58,12 +59,15 @@ void ScanAreas(EarlyReadAhead* early = nullptr);
 // Scans the current directory, which holds area area_no's messages, from
 // first_msg up to the highest message number present, and stores that
 // number in the area's HighMsg.  The cursor stands at the end of the
-// area's line.
-void ScanArea(int area_no, int first_msg);
+// area's line.  False, with nothing of the area kept, when the directory
+// was removed under the scan.
+bool ScanArea(int area_no, int first_msg);
 
 // As ScanArea, with the listing and the headers taken from ahead's ticket
 // when ahead is not null (the ticket's directory is the current one).
-void ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket);
+// area_path names the directory in a failure.
+bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
+                  const std::string& area_path);
 
 // The message files of a directory's listing that a scan from first_msg
 // opens, in ascending number (tagged with it), and the area's top number:

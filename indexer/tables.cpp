@@ -92,8 +92,10 @@ void ResetTables() {
   UserCount = 0;
   for (auto& slot : AreaTable) slot = AreaSlot{std::string(), 1, 0, false};
   MailTable.clear();
-  // Room for a large board's mail without growing during the scan.
-  MailTable.reserve(1u << 17);
+  // Room for the mail of a board at the format's ceiling without growing
+  // during the scan (a copy from the old room to the new would hold both
+  // at once).  Room never written takes no memory.
+  MailTable.reserve(1u << 20);
   MailCount = 0;
   RcvdFlag = false;
 }

@@ -157,9 +157,17 @@ uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names
   names->clear();
   const int fd = OpenDirToList(".");
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  ReadPlainFiles(fd, mask, names);
+  // A listing that cannot start (a directory removed since it was
+  // entered, one that may be entered but not read) says so, as the
+  // listing of an open directory does.
+  const int err = ReadPlainFiles(fd, mask, names);
   ::close(fd);
-  return kOk;
+  return err == 0 ? kOk : FromErrno(err);
+}
+
+bool CurrentDirRemoved() {
+  struct stat st;
+  return stat(".", &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink == 0;
 }
 
 uint16_t FindNextEntry(SearchRec* rec) {

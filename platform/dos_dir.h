@@ -31,6 +31,10 @@ uint16_t FindFirstEntry(const std::string& pattern, int attributes, SearchRec* r
 // as FindFirstEntry and FindNextEntry give them; 0 also when there is
 // none, else the code FindFirstEntry gives.
 uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names);
+
+// True when the current directory has been removed since it was entered
+// (its name gone, nothing in it can be opened any more).
+bool CurrentDirRemoved();
 uint16_t FindNextEntry(SearchRec* rec);
 
 }  // namespace dos

@@ -84,8 +84,10 @@ bool FindBySpelling(const std::string& dir, const struct stat& st, const std::st
   }
   if (letters.size() > kMaxSpelledLetters) return false;
   const uint64_t spellings = uint64_t{1} << letters.size();
-  const uint64_t dir_bytes = std::max<uint64_t>(static_cast<uint64_t>(st.st_size), 4096);
-  if (spellings * kDirBytesPerSpelling > dir_bytes) return false;
+  // A directory of one block is listed in one call, and the listing is
+  // kept for the next name looked up there.
+  const uint64_t dir_bytes = static_cast<uint64_t>(st.st_size);
+  if (dir_bytes <= 4096 || spellings * kDirBytesPerSpelling > dir_bytes) return false;
   const int dir_fd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return false;
   std::string spelled = name;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -64,8 +65,9 @@ struct UringHeads::Ring {
 
 namespace {
 
-constexpr unsigned kEntries = 256;
-static_assert(3 * UringHeads::kBatch <= kEntries);
+// Two batches in flight: a batch's opens and the reads of the one before.
+constexpr unsigned kEntries = 4 * UringHeads::kBatch;
+constexpr unsigned kSlots = 2 * UringHeads::kBatch;
 
 enum Step : uint64_t { kOpen = 0, kRead = 1, kClose = 2 };
 
@@ -129,7 +131,7 @@ bool UringHeads::Init() {
              io_uring_opcode_supported(probe, IORING_OP_CLOSE);
     io_uring_free_probe(probe);
   }
-  if (usable) usable = io_uring_register_files_sparse(&r->ring, kBatch) == 0;
+  if (usable) usable = io_uring_register_files_sparse(&r->ring, kSlots) == 0;
   if (usable) {
     // Opening into a direct descriptor is younger than the operation
     // itself: try it once on the root directory.
@@ -155,77 +157,107 @@ bool UringHeads::Init() {
 }
 
 bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* bufs,
-                      size_t head_bytes, HeadResult* results) {
-  if (ring_ == nullptr || n > kBatch) return false;
-  io_uring* ring = &ring_->ring;
-  // OpenPlainFileAt's flags for reading.
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | NoAtimeFlag();
-  for (size_t i = 0; i < n; ++i) {
-    results[i] = HeadResult{};
-    const int slot = static_cast<int>(i);
-    // Open, then read only if the open worked.  No close: the open into
-    // the same slot in the next batch lets go of the file (a third fewer
-    // operations), and the ring lets go of the last ones when it ends.  A
-    // file only read has nothing to lose at its close.
-    io_uring_sqe* sqe = io_uring_get_sqe(ring);
-    io_uring_prep_openat_direct(sqe, dir_fd, names[i], flags, 0, static_cast<unsigned>(slot));
-    sqe->flags |= IOSQE_IO_LINK;
-    sqe->user_data = Tag(i, kOpen);
-    sqe = io_uring_get_sqe(ring);
-    io_uring_prep_read(sqe, slot, bufs + i * head_bytes, static_cast<unsigned>(head_bytes), 0);
-    sqe->flags |= IOSQE_FIXED_FILE;
-    sqe->user_data = Tag(i, kRead);
-  }
+                      size_t head_bytes, HeadResult* results, HeadsDone* done) {
+  constexpr size_t kB = kBatch;
   // Files to read again directly, where the ring's answer may not be the
   // one the direct calls give: an open that O_NOATIME cost, and every
   // head that did not come whole.  The direct open checks for a plain
   // file, which the ring cannot: a directory, FIFO or device put where
   // the listing saw a file reads short or fails, and is then found out.
-  bool redo[kBatch] = {};
-  bool refused = false;
-  size_t redos = 0;
-  bool ok = SubmitAndCollect(ring, static_cast<unsigned>(2 * n), [&](uint64_t tag, int res) {
-    const size_t i = static_cast<size_t>(tag / 4);
-    if (i >= n) return;
-    HeadResult& r = results[i];
-    switch (static_cast<Step>(tag % 4)) {
-      case kOpen:
-        if (res < 0) {
-          r.open_rc = OpenCode(-res);
-          if (res == -EPERM && (flags & O_NOATIME) != 0) {
-            redo[i] = true;
-            refused = true;
-            ++redos;
-          }
-        }
-        break;
-      case kRead:
-        if (res >= 0 && static_cast<size_t>(res) == head_bytes) {
-          r.got = static_cast<uint16_t>(res);
-        } else if (res != -ECANCELED) {
-          redo[i] = true;
-          ++redos;
-        }
-        break;
-      case kClose:
-        if (res < 0 && res != -ECANCELED && res != -EBADF) r.close_rc = FromErrno(-res);
-        break;
-    }
-  });
-  if (!ok) {
-    // Nothing went in: the ring is of no use; the queued entries go with it.
-    io_uring_queue_exit(ring);
-    delete ring_;
-    ring_ = nullptr;
-    return false;
-  }
-  if (refused) DropNoAtime();
-  if (redos > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      if (!redo[i]) continue;
+  // A slot whose open failed still holds an earlier file: it is not read.
+  bool opened[2][kB];
+  bool redo[2][kB];
+  auto finish = [&](size_t from, size_t count, unsigned half) {
+    for (size_t k = 0; k < count; ++k) {
+      if (!redo[half][k]) continue;
+      const size_t i = from + k;
       std::memset(bufs + i * head_bytes, 0, head_bytes);
       ReadHeadsDirectly(dir_fd, &names[i], 1, bufs + i * head_bytes, head_bytes, &results[i]);
     }
+    if (done != nullptr && count > 0) done->Done(from, count);
+  };
+  auto direct_from = [&](size_t from) {
+    for (size_t i = from; i < n; i += kB) {
+      const size_t count = std::min(kB, n - i);
+      ReadHeadsDirectly(dir_fd, &names[i], count, bufs + i * head_bytes, head_bytes, &results[i]);
+      if (done != nullptr) done->Done(i, count);
+    }
+  };
+  if (ring_ == nullptr) {
+    direct_from(0);
+    return false;
+  }
+  io_uring* ring = &ring_->ring;
+  size_t prev_from = 0, prev_n = 0;
+  unsigned half = 0;
+  for (size_t from = 0;; from += kB) {
+    const size_t count = from < n ? std::min(kB, n - from) : 0;
+    if (count == 0 && prev_n == 0) break;
+    // OpenPlainFileAt's flags for reading.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | NoAtimeFlag();
+    const unsigned other = half ^ 1;
+    unsigned want = 0;
+    for (size_t k = 0; k < prev_n; ++k) {
+      if (!opened[other][k]) continue;
+      const size_t i = prev_from + k;
+      io_uring_sqe* sqe = io_uring_get_sqe(ring);
+      io_uring_prep_read(sqe, static_cast<int>(other * kB + k), bufs + i * head_bytes,
+                         static_cast<unsigned>(head_bytes), 0);
+      sqe->flags |= IOSQE_FIXED_FILE;
+      sqe->user_data = Tag(i, kRead);
+      ++want;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const size_t i = from + k;
+      results[i] = HeadResult{};
+      opened[half][k] = false;
+      redo[half][k] = false;
+      io_uring_sqe* sqe = io_uring_get_sqe(ring);
+      io_uring_prep_openat_direct(sqe, dir_fd, names[i], flags, 0,
+                                  static_cast<unsigned>(half * kB + k));
+      sqe->user_data = Tag(i, kOpen);
+      ++want;
+    }
+    bool refused = false;
+    const bool ok = want == 0 || SubmitAndCollect(ring, want, [&](uint64_t tag, int res) {
+                      const size_t i = static_cast<size_t>(tag / 4);
+                      if (i >= n) return;
+                      HeadResult& r = results[i];
+                      if (tag % 4 == kOpen) {
+                        const size_t k = i - from;
+                        if (k >= count) return;
+                        if (res >= 0) {
+                          opened[half][k] = true;
+                        } else {
+                          r.open_rc = OpenCode(-res);
+                          if (res == -EPERM && (flags & O_NOATIME) != 0) {
+                            redo[half][k] = true;
+                            refused = true;
+                          }
+                        }
+                      } else if (tag % 4 == kRead) {
+                        const size_t k = i - prev_from;
+                        if (k >= prev_n) return;
+                        if (res >= 0 && static_cast<size_t>(res) == head_bytes)
+                          r.got = static_cast<uint16_t>(res);
+                        else
+                          redo[other][k] = true;
+                      }
+                    });
+    if (!ok) {
+      // Nothing went in: the ring is of no use; the queued entries go with
+      // it, and the files not read yet are read directly.
+      io_uring_queue_exit(ring);
+      delete ring_;
+      ring_ = nullptr;
+      direct_from(prev_n > 0 ? prev_from : from);
+      return false;
+    }
+    if (refused) DropNoAtime();
+    finish(prev_from, prev_n, other);
+    prev_from = from;
+    prev_n = count;
+    half = other;
   }
   return true;
 }
@@ -235,7 +267,13 @@ bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* b
 struct UringHeads::Ring {};
 UringHeads::~UringHeads() = default;
 bool UringHeads::Init() { return false; }
-bool UringHeads::Read(int, const char* const*, size_t, uint8_t*, size_t, HeadResult*) {
+bool UringHeads::Read(int dir_fd, const char* const* names, size_t n, uint8_t* bufs,
+                      size_t head_bytes, HeadResult* results, HeadsDone* done) {
+  for (size_t i = 0; i < n; i += kBatch) {
+    const size_t count = std::min(kBatch, n - i);
+    ReadHeadsDirectly(dir_fd, &names[i], count, bufs + i * head_bytes, head_bytes, &results[i]);
+    if (done != nullptr) done->Done(i, count);
+  }
   return false;
 }
 

@@ -38,22 +38,36 @@ struct ReadPlan {
 // with.  Runs on a worker: it may use nothing but its arguments.
 using PlanReads = void (*)(const std::vector<std::string>& names, int32_t arg, ReadPlan* plan);
 
+// What the caller wants to know of a head, worked out by the worker that
+// read it while the head is still in its processor's cache, so that the
+// caller need not touch the head at all.  Runs on a worker: it may use
+// nothing but its argument and what the caller made before SetDigest.
+using DigestHead = uint64_t (*)(const uint8_t* head);
+
 // One file of a plan, as the caller's own open, read and close would have
 // found it: open_rc 0 when it opened; then read_rc and close_rc, and got
-// bytes at bytes (the rest of the head zero).
+// bytes at bytes (the rest of the head zero).  name is the file's name as
+// listed, for a caller that opens the file again itself.
 struct FileHead {
   uint16_t open_rc = 0;
   uint16_t read_rc = 0;
   uint16_t close_rc = 0;
   size_t got = 0;
   const uint8_t* bytes = nullptr;
+  const char* name = nullptr;
+  // The digest of bytes, when digested (a file that opened, read after
+  // SetDigest).
+  bool digested = false;
+  uint64_t digest = 0;
 };
 
 enum class ReadEngine { kAuto, kThreads, kUring };
 
 // The threads a scan may read with: VL3_SCAN_THREADS when it holds a
 // number from 1 to 64 (1: the main thread alone, no read-ahead), else the
-// processors this process may run on, at least 2 and at most 16.
+// processors this process may run on, at least 2 and at most 16.  Fewer
+// when the descriptor limit leaves too few for that many workers beside
+// what the run itself holds; 1 when it leaves too few for two.
 int ScanThreads();
 
 // VL3_SCAN_IO=threads or =uring picks the workers' way of reading (for
@@ -69,11 +83,19 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Queues a directory (a DOS or host path, resolved now against the
-  // current directory) and returns its ticket.  All directories are
-  // queued before Start.
-  int Queue(const std::string& dos_dir, int32_t arg);
+  // Starts the workers.  Directories may be queued before and after;
+  // workers started with none queued make ready (a ring each) meanwhile,
+  // others make their rings when they first have files to read.
   void Start();
+  // Queues a directory (a DOS or host path, resolved now against the
+  // current directory) and returns its ticket.  Called by the caller's
+  // thread only, in the order it will visit them.
+  int Queue(const std::string& dos_dir, int32_t arg);
+  // How many directories are queued.
+  size_t Queued() const;
+  // Heads read from now on are digested by digest (after the caller has
+  // made what it reads).
+  void SetDigest(DigestHead digest);
 
   // True when the ticket's directory could be opened and is the current
   // directory: its listing and heads then stand for what the caller would
@@ -92,6 +114,8 @@ class ReadAhead {
   bool UsesUring() const;
 
  private:
+  // The ticket's listing, made now when no worker has begun it.
+  void AwaitListing(int ticket);
   struct State;
   std::unique_ptr<State> s_;
 };
