@@ -150,7 +150,7 @@ SEEDS = {
     "conf_import": {
         "vl3": b'# vl3 settings\nOutputPath=C:\\Opus\nMailFile=C:\\OPUS\\Misc\\Ismail\nNoMailFile=C:\\Opus\\Misc\\Nomail\nLinkFile=C:\\opus\\Misc\\Sysmess\nUserFile=C:\\Opus\\USER\nSystemPath=C:\\OPUS\nPauseAfterDisplay=yes\nCheckRcvdMail=yes\nCheckPrivilege=no\nDirectScreenWrite=no\nExcludeAreas=no\nIncludeAreas=no\nRescanOnUpdate=no\nShowMsgText=no\nEnableToAll=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\nAreaList=\n',
         "getvl3": b'# getvl3 settings\nOutputPath=C:\\OPUS\nMailFile=C:\\OPUS\\MISC\\Ismail\nNoMailFile=C:\\OPUS\\MISC\\Nomail\nLinkFile=C:\\Opus\\Misc\\ShowFile\nPauseAfterDisplay=yes\nShowMsgText=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\n',
-        "hand": b'# hand-written\r\nShowMsgText = yes\r\nMailFile=C:\\100%\\\xc3\xa9t\xc3\xa9%01\r\nAreaList=3,,12\r\nOutputFormat=9\r\n',
+        "hand": b'# vl3 settings\r\n# hand-written\r\nShowMsgText = yes\r\nMailFile=C:\\100%\\\xc3\xa9t\xc3\xa9%01\r\nAreaList=3,,12\r\nOutputFormat=9\r\n',
     },
     "index_report": {
         # Flags: Recd looked at, levels, All-Users mail on.

@@ -7,7 +7,9 @@
 #     work, and the demo board runs from the installed documentation.
 #  2. `make uninstall` removes exactly those files again.
 #  3. The Debian package (`make deb`), installed with dpkg as root: `vl3
-#     --version`, `man vl3` and the demo board from /usr/share/doc/vl3;
+#     --version`, and every program's --version (and vl3conf --export)
+#     into /dev/full failing with a message; `man vl3` and the demo board
+#     from /usr/share/doc/vl3;
 #     the licence; the systemd units, installed and not enabled, checked by
 #     `systemd-analyze verify` and rated by `systemd-analyze security`; the
 #     logrotate file, read by `logrotate -d` and used on a log that a
@@ -87,6 +89,22 @@ else
   check "dpkg -i" dpkg -i "$BUILD/deb/vl3.deb"
   version=$(sed -n '1s/^vl3 (\([^)]*\)).*/\1/p' debian/changelog)
   check "vl3 --version" sh -c "cd / && vl3 --version"
+  # A write that fails (a full disk behind a redirection) fails the run,
+  # with a message on standard error: a sysop's script must not go on
+  # with an empty export.
+  fails_on_full_disk() {  # fails_on_full_disk COMMAND...
+    "$@" >/dev/full 2>"$WORK/full-err"; rc=$?
+    echo "exit $rc"; cat "$WORK/full-err"
+    [ "$rc" -ne 0 ] && [ -s "$WORK/full-err" ]
+  }
+  for p in vl3 getvl3 vl3conf vl3show vl3watch; do
+    check "$p --version > /dev/full fails with a message" fails_on_full_disk "$p" --version
+  done
+  export_to_full_disk() {
+    mkdir "$WORK/full-board" && vl3conf --setup "$WORK/full-board" >/dev/null &&
+      (cd "$WORK/full-board" && fails_on_full_disk vl3conf vl3 --export)
+  }
+  check "vl3conf vl3 --export > /dev/full on a board's copy fails with a message" export_to_full_disk
   if grep -rqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
     skip "man vl3: dpkg on this machine leaves out manual pages (/etc/dpkg/dpkg.cfg.d)"
   else

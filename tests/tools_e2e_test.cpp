@@ -473,13 +473,17 @@ TEST_F(Vl3ConfCopiesE2E, SetupCopiesTheInstalledProgramsAndKeepsConfiguredCopies
 
 // An export lost to a full disk is empty, or holds its first line alone:
 // importing it must not pass for an upgrade that carried every setting.
-TEST_F(Vl3ConfCopiesE2E, AnImportWithoutASettingIsRefused) {
+// Nor is a file without that first line taken for settings.
+TEST_F(Vl3ConfCopiesE2E, AnImportWithoutTheHeaderOrASettingIsRefused) {
   const std::string vl3 = testboard::CopyProgram("vl3", board_.path());
   const std::string pristine = testboard::ReadBytes(vl3);
   const std::string empty = board_.path() + "/empty.settings";
   const std::string header = board_.path() + "/header.settings";
+  const std::string headless = board_.path() + "/headless.settings";
   testboard::WriteBytes(empty, "");
   testboard::WriteBytes(header, "# vl3 settings\n");
+  testboard::WriteBytes(headless, "ShowMsgText=yes\n");
+  const std::string no_header = ": no \"# vl3 settings\" line first: not a settings export";
   const struct {
     std::string source, input, err;
   } cases[] = {
@@ -487,6 +491,9 @@ TEST_F(Vl3ConfCopiesE2E, AnImportWithoutASettingIsRefused) {
       {header, "", header + ": holds no setting; nothing written"},
       {"-", "", "standard input: holds no setting; nothing written"},
       {"-", "\n# vl3 settings\n\n", "standard input: holds no setting; nothing written"},
+      {headless, "", headless + no_header + "; nothing written"},
+      {"-", "\nOutputFormat=2\n# vl3 settings\n",
+       "standard input" + no_header + "; nothing written"},
       {board_.path(), "", board_.path() + ": Is a directory"},
       {board_.path() + "/missing", "", board_.path() + "/missing: No such file or directory"},
   };
@@ -576,9 +583,9 @@ TEST_F(Vl3ConfCopiesE2E, ExportImportAndCopyCarryEverySettingUnchanged) {
                  Conf({new_getvl3, "--export"}).out);
   EXPECT_EQ(r.exit_code, 2);
   r = RunProgram(BuiltProgram("vl3conf"), {new_vl3, "--import", "-"}, "",
-                 "ShowMsgText=yes\nOutputFormat=9\n");
+                 "# vl3 settings\nShowMsgText=yes\nOutputFormat=9\n");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("standard input: line 2: OutputFormat: 9 is outside 1..4; nothing written"),
+  EXPECT_NE(r.err.find("standard input: line 3: OutputFormat: 9 is outside 1..4; nothing written"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(Conf({new_vl3, "--import", board_.path() + "/none"}).exit_code, 2);

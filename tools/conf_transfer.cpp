@@ -18,7 +18,8 @@ using config::Setting;
 using config::SettingKind;
 
 constexpr auto kAreaSlots = static_cast<size_t>(config::SettingNamed("AreaList").vl3.capacity);
-constexpr std::string_view kHeaderTail = " settings";
+
+std::string Header(Program p) { return "# " + std::string(ProgramName(p)) + " settings"; }
 
 char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
@@ -203,8 +204,7 @@ bool DecodeExportText(std::string_view text, std::string* stored) {
 }
 
 std::string ExportSettings(const ProgramSettings& settings) {
-  std::string out =
-      "# " + std::string(ProgramName(settings.kind)) + std::string(kHeaderTail) + "\n";
+  std::string out = Header(settings.kind) + "\n";
   for (const Setting* s : config::SettingsOf(settings.kind)) {
     if (s->kind == SettingKind::kTitle) continue;
     out += std::string(s->name) + "=" + Value(settings, *s) + "\n";
@@ -222,6 +222,7 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
   source_check.vl3 = config::MakeInitialBlock();
   std::vector<std::string> cut;
   int settings = 0;
+  bool headed = false;
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
@@ -232,15 +233,26 @@ bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std:
     const std::string where = "line " + std::to_string(number) + ": ";
     const std::string trimmed = Trim(line);
     if (trimmed.empty()) continue;
-    if (trimmed[0] == '#') {
-      // Only the first line names the program the settings are of.
-      if (number == 1) {
-        for (Program p : {Program::kVl3, Program::kGetvl3})
-          if (trimmed == "# " + std::string(ProgramName(p)) + std::string(kHeaderTail)) from = p;
-        if (!CarriesBetween(from, to->kind, error)) return false;
+    // The first line names the program.  Text without it is no export (a
+    // file given by mistake) and is not guessed at.
+    if (!headed) {
+      bool named = false;
+      for (Program p : {Program::kVl3, Program::kGetvl3})
+        if (trimmed == Header(p)) {
+          from = p;
+          named = true;
+        }
+      if (!named) {
+        *error = "no \"" + Header(to->kind) + "\" line" +
+                 (to->kind == Program::kGetvl3 ? " (or \"" + Header(Program::kVl3) + "\")" : "") +
+                 " first: not a settings export";
+        return false;
       }
+      if (!CarriesBetween(from, to->kind, error)) return false;
+      headed = true;
       continue;
     }
+    if (trimmed[0] == '#') continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
       *error = where + "\"" + SafeText(line) + "\" is not Name=Value";

@@ -26,14 +26,15 @@ namespace tools {
 // an empty item for an empty slot ("3,,12").
 std::string ExportSettings(const ProgramSettings& settings);
 
-// Takes such text into *to; lines may also be written by hand: blank
-// lines and lines starting with '#' are skipped, and without the first
-// line the settings are taken to be of to's program.  Settings that do
-// not carry into to's program are checked all the same.  A path is stored
+// Takes such text into *to; lines may also be written by hand, under the
+// first line, which is required (blank lines before it aside): blank
+// lines and lines starting with '#' are skipped.  Settings that do not
+// carry into to's program are checked all the same.  A path is stored
 // exactly as given (no editor rule); every value is checked first, and
 // on any failure *error names the line and why, and *to is unchanged.
 // Text without a single setting (empty, or the first line alone) is
-// refused: "holds no setting".
+// refused: "holds no setting"; text whose first line is not the header:
+// "no "# vl3 settings" line first: not a settings export".
 bool ImportSettings(std::string_view text, ProgramSettings* to, std::vector<std::string>* warnings,
                     std::string* error);
 

@@ -127,21 +127,31 @@ TEST(ExportImport, Getvl3DoesNotCarryIntoVl3) {
 }
 
 TEST(ExportImport, HandWrittenLinesAndTheirFaults) {
+  constexpr const char* kNoHeader = "no \"# vl3 settings\" line first: not a settings export";
   struct Case {
     const char* text;
     const char* error;  // nullptr: taken
   } cases[] = {
-      {"\n# a comment\n  ShowMsgText = yes\r\nOutputFormat=3\n", nullptr},
-      {"OutputPath=c:\\lower\\case.bbs\n", nullptr},
-      {"ShowMsgText=yes\nOutputFormat=5\n", "line 2: OutputFormat: 5 is outside 1..4"},
-      {"ShowMsgText\n", "line 1: \"ShowMsgText\" is not Name=Value"},
-      {"NoSuch=1\n", "line 1: \"NoSuch\" is not a setting of vl3"},
-      {"ProgramTitle=MINE\n", "line 1: the program title is not settable"},
-      {"NameColour=127\n", "line 1: NameColour: 127 is outside 128..255"},
-      {"AreaList=3,100\n", "line 1: AreaList: \"100\" is not an area number 1..99"},
-      {"AreaList=1,,,,,,,,,,,,,,,,,,,,2\n", "line 1: AreaList has 20 slots"},
-      {"MailFile=C:\\\xE2\x82\xAC\n", "line 1: MailFile: the path holds a character"},
-      {"UserFile=C:\\x\n# getvl3 settings\n", nullptr},
+      {"\n# vl3 settings\n# a comment\n  ShowMsgText = yes\r\nOutputFormat=3\n", nullptr},
+      {"\r\n  # vl3 settings \r\nOutputPath=c:\\lower\\case.bbs\n", nullptr},
+      {"# vl3 settings\nShowMsgText=yes\nOutputFormat=5\n",
+       "line 3: OutputFormat: 5 is outside 1..4"},
+      {"# vl3 settings\nShowMsgText\n", "line 2: \"ShowMsgText\" is not Name=Value"},
+      {"# vl3 settings\nNoSuch=1\n", "line 2: \"NoSuch\" is not a setting of vl3"},
+      {"# vl3 settings\nProgramTitle=MINE\n", "line 2: the program title is not settable"},
+      {"# vl3 settings\nNameColour=127\n", "line 2: NameColour: 127 is outside 128..255"},
+      {"# vl3 settings\nAreaList=3,100\n", "line 2: AreaList: \"100\" is not an area number 1..99"},
+      {"# vl3 settings\nAreaList=1,,,,,,,,,,,,,,,,,,,,2\n", "line 2: AreaList has 20 slots"},
+      {"# vl3 settings\nMailFile=C:\\\xE2\x82\xAC\n",
+       "line 2: MailFile: the path holds a character"},
+      // A later header line is a comment.
+      {"# vl3 settings\nUserFile=C:\\x\n# getvl3 settings\n", nullptr},
+      // Without the header first, nothing is taken.
+      {"UserFile=C:\\x\n# vl3 settings\n", kNoHeader},
+      {"# a comment\n# vl3 settings\nShowMsgText=yes\n", kNoHeader},
+      {"ShowMsgText=yes\n", kNoHeader},
+      {"#vl3 settings\nShowMsgText=yes\n", kNoHeader},
+      {"NoSuch\n", kNoHeader},
       {"", "holds no setting"},
       {"# vl3 settings\n", "holds no setting"},
       {"\r\n# vl3 settings\r\n\r\n# a comment\n", "holds no setting"},
@@ -169,12 +179,18 @@ TEST(ExportImport, HandWrittenLinesAndTheirFaults) {
   EXPECT_TRUE(SameBlock(g, Getvl3()));
 
   ProgramSettings vl3 = Vl3();
-  ASSERT_TRUE(ImportSettings("OutputPath=c:\\lower\\case.bbs", &vl3, &warnings, &error));
+  ASSERT_TRUE(
+      ImportSettings("# vl3 settings\nOutputPath=c:\\lower\\case.bbs", &vl3, &warnings, &error));
   EXPECT_EQ(vl3.vl3.OutputPath.Get(), "c:\\lower\\case.bbs");  // exact, no editor rule
-  // A getvl3 takes no vl3-only setting written by hand without the header.
+  // A getvl3 takes no vl3-only setting under its own header, and names
+  // both headers it takes.
   ProgramSettings getvl3 = Getvl3();
-  EXPECT_FALSE(ImportSettings("UserFile=C:\\X\n", &getvl3, &warnings, &error));
-  EXPECT_EQ(error, "line 1: \"UserFile\" is not a setting of getvl3");
+  EXPECT_FALSE(ImportSettings("# getvl3 settings\nUserFile=C:\\X\n", &getvl3, &warnings, &error));
+  EXPECT_EQ(error, "line 2: \"UserFile\" is not a setting of getvl3");
+  EXPECT_FALSE(ImportSettings("OutputFormat=2\n", &getvl3, &warnings, &error));
+  EXPECT_EQ(error,
+            "no \"# getvl3 settings\" line (or \"# vl3 settings\") first: not a settings export");
+  EXPECT_TRUE(SameBlock(getvl3, Getvl3()));
 }
 
 TEST(CopySettings, BetweenCopiesOfOneProgramEverySettingButTheTitle) {
