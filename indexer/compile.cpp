@@ -32,7 +32,7 @@ void RunCompile() {
   ShowHeading("COMPILING");
   // Held to the end of the run: a COMPILE and an UPDATE never interleave.
   const IndexWriterLock lock;
-  // The scan's workers make ready while the user and area files are read.
+  // The scan's workers start while the user and area files are read.
   EarlyReadAhead early({});
   LoadUserTable();
   MailCount = 1;

@@ -423,9 +423,7 @@ struct ReadAhead::State {
     if (w.use_ring) used_uring.store(true, std::memory_order_relaxed);
   }
 
-  void Work(Worker& w, bool ring_first) {
-    // Started before there is anything to do, the worker has the time.
-    if (ring_first) MakeRing(w);
+  void Work(Worker& w) {
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
       Task t;
@@ -505,10 +503,9 @@ void ReadAhead::Start() {
   static const bool shared_heaps = mallopt(M_ARENA_MAX, 2) == 1;
   (void)shared_heaps;
   for (int i = 0; i < s_->threads; ++i) s_->crew.push_back(std::make_unique<Worker>());
-  const bool ring_first = s_->dirs.empty();
   for (int i = 0; i < s_->threads; ++i) {
     Worker* w = s_->crew[static_cast<size_t>(i)].get();
-    s_->workers.emplace_back([this, w, ring_first] { s_->Work(*w, ring_first); });
+    s_->workers.emplace_back([this, w] { s_->Work(*w); });
   }
 }
 
