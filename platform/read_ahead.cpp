@@ -34,8 +34,9 @@ constexpr size_t kBatch = UringHeads::kBatch;
 // together, and the caller finds most batches done before it gets there.
 constexpr size_t kUnit = 8 * kBatch;
 
-// Files in the directories in hand, about 4 MB of heads, names and
-// outcomes: beyond three directories, no more are read ahead than fill it.
+// Files in the directories in hand, about 1 MB of names, outcomes and
+// digests (4 MB where the heads are kept too): beyond three directories, no
+// more are read ahead than fill it.
 constexpr size_t kFilesInHand = 16384;
 
 int NumberFromEnv(const char* name, int lo, int hi) {
@@ -53,10 +54,11 @@ int NumberFromEnv(const char* name, int lo, int hi) {
 // Descriptors the read-ahead leaves to the run itself (standard handles,
 // the lock, the log, the index files, the main thread's own opens), the
 // most its directories in hand hold, and the most a worker holds (its
-// ring, its directory, the file it reads).  A worker that met the limit
-// would make the files it could not open look unreadable; so the workers
-// are no more than the limit has room for, and under a limit too low for
-// two of them the scan runs on the main thread alone.
+// ring, its directory, the file it reads).  A file a worker could not
+// open for want of a descriptor is opened again by the main thread, which
+// would then meet the limit too and end the run; so the workers are no
+// more than the limit has room for, and under a limit too low for two of
+// them the scan runs on the main thread alone.
 constexpr long kRunDescriptors = 16;
 constexpr long kDirDescriptors = 8;
 constexpr long kWorkerDescriptors = 3;
