@@ -35,7 +35,7 @@ void RunCompile() {
   // Before the scan, which may take long: a pair left between its renames
   // would have callers wait on it and find it damaged meanwhile.
   FinishPendingRename();
-  // The scan's workers make ready while the user and area files are read.
+  // The scan's workers start while the user and area files are read.
   EarlyReadAhead early({});
   LoadUserTable();
   MailCount = 1;

@@ -299,8 +299,8 @@ void ShowMissing(const std::string& path, uint16_t rc) {
 
 // Workers for the areas, each queued with the first number it examines;
 // their tickets are the areas' places in the list.  None with one thread,
-// nor for no areas unless asked for (workers that make ready while the
-// run reads its files).
+// nor for no areas unless asked for (workers started while the run reads
+// its files).
 std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& areas,
                                                bool even_none = false) {
   const int threads = dos::ScanThreads();

@@ -36,7 +36,7 @@ std::vector<AreaToScan> AreasToScan();
 // index as it stands, while the user file is still being read).  The scan
 // goes on with them only when its areas turn out to be exactly these;
 // otherwise they are stopped and the scan starts afresh.  Expecting no
-// areas, the workers only make ready, and the scan gives them its areas.
+// areas, the workers are only started, and the scan gives them its areas.
 class EarlyReadAhead {
  public:
   explicit EarlyReadAhead(std::vector<AreaToScan> expected);

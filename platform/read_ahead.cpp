@@ -34,8 +34,9 @@ constexpr size_t kBatch = UringHeads::kBatch;
 // together, and the caller finds most batches done before it gets there.
 constexpr size_t kUnit = 8 * kBatch;
 
-// Files in the directories in hand, about 4 MB of heads, names and
-// outcomes: beyond three directories, no more are read ahead than fill it.
+// Files in the directories in hand, about 1 MB of names, outcomes and
+// digests (4 MB where the heads are kept too): beyond three directories, no
+// more are read ahead than fill it.
 constexpr size_t kFilesInHand = 16384;
 
 int NumberFromEnv(const char* name, int lo, int hi) {
@@ -53,10 +54,11 @@ int NumberFromEnv(const char* name, int lo, int hi) {
 // Descriptors the read-ahead leaves to the run itself (standard handles,
 // the lock, the log, the index files, the main thread's own opens), the
 // most its directories in hand hold, and the most a worker holds (its
-// ring, its directory, the file it reads).  A worker that met the limit
-// would make the files it could not open look unreadable; so the workers
-// are no more than the limit has room for, and under a limit too low for
-// two of them the scan runs on the main thread alone.
+// ring, its directory, the file it reads).  A file a worker could not
+// open for want of a descriptor is opened again by the main thread, which
+// would then meet the limit too and end the run; so the workers are no
+// more than the limit has room for, and under a limit too low for two of
+// them the scan runs on the main thread alone.
 constexpr long kRunDescriptors = 16;
 constexpr long kDirDescriptors = 8;
 constexpr long kWorkerDescriptors = 3;
@@ -423,9 +425,7 @@ struct ReadAhead::State {
     if (w.use_ring) used_uring.store(true, std::memory_order_relaxed);
   }
 
-  void Work(Worker& w, bool ring_first) {
-    // Started before there is anything to do, the worker has the time.
-    if (ring_first) MakeRing(w);
+  void Work(Worker& w) {
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
       Task t;
@@ -505,10 +505,9 @@ void ReadAhead::Start() {
   static const bool shared_heaps = mallopt(M_ARENA_MAX, 2) == 1;
   (void)shared_heaps;
   for (int i = 0; i < s_->threads; ++i) s_->crew.push_back(std::make_unique<Worker>());
-  const bool ring_first = s_->dirs.empty();
   for (int i = 0; i < s_->threads; ++i) {
     Worker* w = s_->crew[static_cast<size_t>(i)].get();
-    s_->workers.emplace_back([this, w, ring_first] { s_->Work(*w, ring_first); });
+    s_->workers.emplace_back([this, w] { s_->Work(*w); });
   }
 }
 

@@ -83,9 +83,9 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Starts the workers.  Directories may be queued before and after;
-  // workers started with none queued make ready (a ring each) meanwhile,
-  // others make their rings when they first have files to read.
+  // Starts the workers.  Directories may be queued before and after.  A
+  // worker makes its ring when it first has files to read: a run that
+  // only lists makes none.
   void Start();
   // Queues a directory (a DOS or host path, resolved now against the
   // current directory) and returns its ticket.  Called by the caller's

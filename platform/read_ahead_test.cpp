@@ -214,6 +214,66 @@ TEST_F(ReadAheadTest, DirectoriesLeftUnreadAndAStopMidwayEndAtOnce) {
   }
 }
 
+// The sum of a head's bytes and its first byte, as a caller's digest.
+uint64_t SumOfHead(const uint8_t* head) {
+  uint64_t sum = 0;
+  for (size_t k = 0; k < kHead; ++k) sum += head[k];
+  return sum * 256 + head[0];
+}
+
+// Heads read once a digest is set come digested (whether or not the
+// directory keeps its heads), each with the digest of its own bytes;
+// files that did not open are not digested.
+TEST_F(ReadAheadTest, HeadsReadAfterTheDigestIsSetComeDigested) {
+  for (int d = 0; d < 3; ++d) {
+    for (int f = 1; f <= 700; ++f) {
+      if (f % 11 == 0) continue;
+      Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".MSG",
+            std::string(static_cast<size_t>(f % 200), static_cast<char>('A' + (f + d) % 26)));
+    }
+    fs::create_directory(Path("D" + std::to_string(d) + "/22.MSG"));
+  }
+  const std::string cwd = fs::current_path();
+  for (const char* engine : {"threads", "uring"}) {
+    for (bool before_start : {true, false}) {
+      SCOPED_TRACE(std::string(engine) + (before_start ? ", digest first" : ", digest later"));
+      dos::ReadAhead ahead("*.MSG", kHead, PlanAll, 3,
+                           engine[0] == 't' ? dos::ReadEngine::kThreads : dos::ReadEngine::kUring);
+      if (before_start) ahead.SetDigest(SumOfHead);
+      std::vector<int> tickets;
+      for (int d = 0; d < 3; ++d) tickets.push_back(ahead.Queue(Path("D" + std::to_string(d)), 0));
+      ahead.Start();
+      if (!before_start) ahead.SetDigest(SumOfHead);
+      for (int d = 0; d < 3; ++d) {
+        ASSERT_EQ(chdir(Path("D" + std::to_string(d)).c_str()), 0);
+        const dos::ReadPlan* plan = nullptr;
+        ASSERT_EQ(ahead.Listing(tickets[d], &plan), 0);
+        for (size_t k = 0; k < plan->files.size(); ++k) {
+          const dos::FileHead h = ahead.Head(tickets[d], k);
+          std::string want_bytes;
+          const dos::HeadResult want = ReadAsTheScanDoes(h.name, &want_bytes);
+          ASSERT_EQ(h.open_rc, want.open_rc) << h.name;
+          if (h.open_rc != 0) {
+            EXPECT_FALSE(h.digested) << h.name;
+            continue;
+          }
+          std::vector<uint8_t> head(kHead, 0);
+          std::memcpy(head.data(), want_bytes.data(), want_bytes.size());
+          const uint64_t digest = SumOfHead(head.data());
+          if (h.digested) {
+            EXPECT_EQ(h.digest, digest) << h.name;
+          } else {
+            EXPECT_FALSE(before_start) << h.name;
+            EXPECT_EQ(SumOfHead(h.bytes), digest) << h.name;
+          }
+        }
+        ahead.Done(tickets[d]);
+      }
+      ASSERT_EQ(chdir(cwd.c_str()), 0);
+    }
+  }
+}
+
 TEST(ScanThreads, TakesASaneNumberFromTheEnvironmentOrTheProcessors) {
   struct Case {
     const char* value;
