@@ -359,10 +359,11 @@ void ScanAreas(EarlyReadAhead* early) {
     if (ahead) ahead->Done(ticket);
     if (!scanned) {
       // Removed while it was scanned: missing, as it would have been a
-      // moment earlier.
+      // moment earlier, and said in the same words, since with workers
+      // reading ahead the same removal can come before the scan enters it.
       std::string host;
       dos::ResolvePath(slot.MsgPath, &host);
-      dos::NoteFailure("scan", slot.MsgPath, host, dos::kPathNotFound, ENOENT);
+      dos::NoteFailure("enter", slot.MsgPath, host, dos::kPathNotFound, ENOENT);
       ShowMissing(slot.MsgPath, dos::kPathNotFound);
     }
   }
