@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Thin wrapper around CMake.  `make` builds build/vl3 and build/getvl3,
 # `make test` builds and runs every test, `make demo` runs the sample board.
 BUILD ?= build

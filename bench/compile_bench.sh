@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # COMPILE and UPDATE on a large board against the least a scan must do, and
 # against the fastest arrangement of the same system calls.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Builds a large Opus board for the COMPILE benchmark:
  *   compile_makeboard ROOT AREAS MSGS USERS [lower] [to=N]
  * ROOT/OPUS/USER.BBS with USERS users, SYSTEMnn.BBS for areas 1..AREAS,

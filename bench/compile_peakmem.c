@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Runs a program and prints its peak resident size in kilobytes on
  * standard error, for systems without /usr/bin/time:
  *   compile_peakmem PROGRAM ARGS... */

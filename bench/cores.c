@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* How much processor time a set of cores gives at once, against one of
  * them alone, for reading the parallel rows of the benchmark:
  *   cores CPULIST        (a taskset list: "0,1", "0-7")

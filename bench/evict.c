@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Drops the cached data of every file under the given directories:
  *   evict DIR...
  * posix_fadvise(POSIX_FADV_DONTNEED) on each regular file, so the next

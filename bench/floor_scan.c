@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a COMPILE has to do, for the benchmark's comparison:
  *   floor_scan OPUSDIR AREAS [lower]
  * for each area directory OPUSDIR/AREAnn: list it, take the highest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least an UPDATE with no new messages has to do, for the benchmark's
  * comparison:
  *   floor_update OPUSDIR AREAS

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # GETVL3 for a caller with 50 waiting messages in 10 areas, with message
 # texts on and off, against cat of the same index records, Dir.BBS files
 # and message files.  With texts off GETVL3 still reads each listed

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds a board for the get-mail benchmark in directory $1: one caller
 # with 50 waiting messages in 10 areas (5 each), a Dir.BBS per area,
 # messages of about 2 KB, and the index files as COMPILE would leave them.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The logon path of a board inside a DOS emulator: vl3watch on the bench
 # board of 40 areas x 2,500 messages (100,000 message files) and 2,500
 # users, LASTUSE1.BBS written for a different caller each round; the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The logon path through vl3watch: from the close of LASTUSE1.BBS to the
  * end of the report it starts (the watcher's log line for it, which comes
  * after getvl3 has ended).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan's kernel work (list every area, then for every N.MSG open, read
 // the first 187 bytes and close) in the fastest arrangement measured on
 // this kind of machine, for the benchmark's reference rows: what the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UPDATE with no new messages in the fastest arrangement measured on this
 // kind of machine, for the benchmark's reference row: every area listed
 // for its top number (T threads, getdents64 with a large buffer) while the

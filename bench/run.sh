@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every benchmark: sh bench/run.sh <build directory>.
 build=${1:-build}
 status=0

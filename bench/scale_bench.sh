@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Scaling of COMPILE with the size of the board, and the full-size run of
 # two board lines sharing one VL3.LOG.
 #

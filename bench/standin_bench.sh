@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A logon through the DOS stand-in: vl3watch on the bench board of 40
 # areas x 2,500 messages and 2,500 users; each round the board writes
 # LASTUSE1.BBS for another caller and its batch's GETVL3 1 asks for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A DOS stand-in's logon, as GETVL3.COM does it, from Linux: the board
  * writes LASTUSE1.BBS, then its batch runs GETVL3 1, which writes its
  * request into GETVL3_1.REQ and polls that file every millisecond until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The wall time of one run of a program, in microseconds:
  *   timeit CMD [ARG...]
  * CMD's standard output and error go to /dev/null; its exit status is

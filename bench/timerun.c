@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* One timed run of a program, for the benchmark:
  *   timerun CMD [ARG...]
  * prints "WALL_US BLOCKS_READ PEAK_KB": the wall time from just before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GETVL3's configuration block, which is also the one record of the
 // companion data file GETVL3.DAT that VL3's editor exports.  It holds
 // exactly the settings the get-mail code reads.

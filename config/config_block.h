@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3's configuration block.
 //
 // The settings are initialised data of the program file itself (ELF

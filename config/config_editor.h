@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3's full-screen configuration editor.
 #pragma once
 #include <array>

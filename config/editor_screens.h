@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's flag, colour and area screens, reached from main menu
 // entries 8, 9 and 10.  Each changes Config in memory and returns on Esc.
 #pragma once

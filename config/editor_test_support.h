@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the editor in-process on scripted keys, and reading the screen
 // it leaves.  For the editor's tests only.
 #pragma once

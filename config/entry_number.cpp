@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/entry_number.h"
 
 namespace config {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers typed into the editor's colour and area entries.
 #pragma once
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/companion_config.h"
 
 namespace config {

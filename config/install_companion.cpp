@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/companion_config.h"
 #include "config/error_sites.h"
 #include "config/save_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GETVL3's install of the companion data file GETVL3.DAT made from the
 // input.  The program file is not written here: the fuzzer provides its
 // own WriteConfigToExe, which only checks what it is handed, so the run

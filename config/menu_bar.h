@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lit bar the editor's menus move with the arrow keys.  All three
 // menus step it the same way: one step past either end is seen by the
 // menu for a moment (the main menu's information box shows it empty) and

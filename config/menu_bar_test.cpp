@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/menu_bar.h"
 
 #include <gtest/gtest.h>

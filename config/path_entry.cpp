@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/path_entry.h"
 
 #include <utility>

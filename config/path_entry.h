@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a path typed into the editor is stored: the settings hold names
 // without extension, in capitals.
 #pragma once

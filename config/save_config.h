@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the configuration into the program files, and the hand-over of
 // the get-mail settings from VL3 to GETVL3 through GETVL3.DAT.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every setting of the two programs, written down once.
 //
 // A setting has a name (the field's name in both records), the label the

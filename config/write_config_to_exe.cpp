@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/companion_config.h"
 #include "config/config_block.h"
 #include "config/save_config.h"

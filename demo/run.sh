@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds a small Opus board, sets up copies of vl3 and getvl3 for it, and
 # runs the nightly and per-call jobs on it: COMPILE, a new message, UPDATE,
 # then GETVL3 for the caller on line, whose mail list and message texts are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a scratch directory, files made from
 // the input, and a guard that takes every documented ending of a run
 // (Abort, a get-mail failure, the run-time error path) as an outcome.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpora in fuzz/corpus/<target>/ from small boards like
 the ones the tests build.  Run it again after a record layout changes;
 the files it writes are kept in the repository."""

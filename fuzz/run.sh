@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang into a build directory (default
 # build-fuzz) and runs each for FUZZ_SECONDS seconds (default 20), up to
 # FUZZ_JOBS (the processor count) at once, from the seed corpora in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/caller_lookup.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who is on line and what waits for them: the board's last-caller file,
 // the user index VL3_USER.BBS and the data index VL3_Data.BBS.
 #pragma once

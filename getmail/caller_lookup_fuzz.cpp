@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The get-mail side's readers: the last-caller file, the user index and
 // the data index, made from the input (cut at "-8<-" in that order, then
 // a message file 1.MSG).  Whatever the files hold, the run either ends as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte sequences of the board's display files.
 //
 // Colour changes are AVATAR attribute commands; the name, answer, if-N and

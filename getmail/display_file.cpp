@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/display_file.h"
 
 #include "platform/dos_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A display file being written for the board.  The new contents go into
 // a stand-in beside the file (platform/stand_in.h) and take the file's
 // place only when complete: a board reading the file meanwhile finds

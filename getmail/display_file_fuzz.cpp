@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display-file copy, the 0x1A cut when the list is opened for
 // appending, the list put in place, and the area description from the first line of Dir.BBS,
 // on files made from the input (the sysop's screen and Dir.BBS, cut at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the get-mail report takes the run-time error path.  The site is
 // what "Runtime error NNN at SSSS:OOOO." shows: SSSS is its high byte,
 // OOOO the site itself; search for the address as printed to find its line.

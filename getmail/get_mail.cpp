@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/get_mail.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The get-mail command, shared by VL3 (GETMAIL) and GETVL3.
 #pragma once
 #include <cstdint>

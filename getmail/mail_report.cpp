@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/mail_report.h"
 
 #include "getmail/display_codes.h"

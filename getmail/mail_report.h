@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mail report: the sysop's mail or no-mail screen copied into the
 // mail-list display file, the list of areas and message numbers in one of
 // four layouts after it, and with ShowMsgText the message-text display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The part of a message file the get-mail side reads: its first 2048
 // bytes, the 190-byte header and the start of the text.
 #pragma once

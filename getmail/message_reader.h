@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the waiting messages, one display-file block per message:
 // a coloured header, the cleaned start of the text and a "More [Y,n]"
 // prompt for the board.

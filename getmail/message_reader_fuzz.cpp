@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message reader on any message file: the block, the cleaning pass,
 // the end of the text and the blanking of control bytes.  What a message
 // brings into the message-text file (sender, subject, date, text) never

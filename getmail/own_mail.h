@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's own mail.  The user index finds a caller by a 12-byte key,
 // which users who share their first 12 letters have in common, and an
 // index entry names a message file by number, which the sysop's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/own_mail.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The get-mail settings of each program, taken from its own block.  The
 // block is passed in: this code never names a program's block itself, so
 // no program carries another's block by using it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/settings_from_block.h"
 
 #include <gtest/gtest.h>

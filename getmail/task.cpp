@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "getmail/task.h"
 
 #include <utility>

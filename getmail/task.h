@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The task parameter and the names it selects.  A multi-line board runs
 // one get-mail process per line; the task letter keeps the lines' files
 // apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process runs of the indexer's commands on a small board.
 #pragma once
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/index_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index files in OutputPath: "VL3_Data.BBS" (area records, the end
 // record, one mail record per user with mail) and "VL3_USER.BBS" (one
 // index record per mail record, from the user's name key to it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UPDATE-side reader of VL3_Data.BBS on a data file made from the
 // input.  A file it accepts must come back unchanged through the writer
 // once the writer has laid it out, and the user index written beside it

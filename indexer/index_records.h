@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records of the index files, shared by the indexer that writes them
 // and the get-mail code that reads them.
 //

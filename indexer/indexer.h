@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message-base indexer: COMPILE and UPDATE.
 #pragma once
 

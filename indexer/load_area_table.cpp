@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/load_area_table.h"
 
 #include "config/config_block.h"

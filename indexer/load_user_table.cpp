@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/load_user_table.h"
 
 #include <cstring>

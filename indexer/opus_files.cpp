@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/opus_files.h"
 
 #include <cstring>

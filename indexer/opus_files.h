@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board's own files as the indexer reads them: the user file, the area
 // files SYSTEMnn.BBS, the headers of stored messages and the last-caller
 // file.  These files belong to Opus; they are only ever opened for reading.

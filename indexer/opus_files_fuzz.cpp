@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readers of the board's files on the indexer's side: the user file,
 // the area files SYSTEMnn.BBS and the headers of stored messages, each run
 // as COMPILE runs it on files made from the input.  The first byte picks

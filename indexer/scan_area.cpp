@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/scan_area.h"
 
 #include <algorithm>

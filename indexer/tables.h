@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indexer's tables and the state one COMPILE or UPDATE run shares.
 //
 // They live for one run.  The user table is as large as a 16-bit UserNo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/update.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexer/writer_lock.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One index writer at a time.  COMPILE and UPDATE each hold the writer
 // lock from before they read anything until both index files are in
 // place; a second run waits for the first and then works on the pair the

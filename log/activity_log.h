@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The activity log VL3.LOG: one line per run, written while the run ends.
 #pragma once
 #include <cstdint>

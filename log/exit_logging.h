@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The get-mail code's exit handler, shared by both programs.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/exit_logging.h"
 
 #include <fcntl.h>

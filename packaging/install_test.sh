@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the programs as a sysop would and checks the result:
 #  1. `make install` into a staging directory, from a build directory of
 #     its own that is configured as if GoogleTest were missing: no test is

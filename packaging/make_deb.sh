@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # `make deb`: the Debian package, made by Debian's own tools (debhelper and
 # dpkg-buildpackage) from a copy of the tree, so that nothing is built or
 # written beside the source; then lintian checks it and any error fails.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `make uninstall`: removes every file that the last `make install` from
 # this build directory put in place, as CMake listed them in the install
 # manifest (the installed paths; DESTDIR, as given to the install, goes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter case as DOS folds it: only the ASCII letters a to z and A to Z.
 // Every other byte, code page 437's accented letters included, keeps its
 // case, because DOS file names, command words and typed paths do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ascii_case.h"
 
 #include <gtest/gtest.h>

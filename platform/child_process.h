@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run beside the caller: started without waiting, reaped when
 // they end.  A child gets no terminal input (standard input is the null
 // device) and runs in a process group of its own, so a Ctrl-C typed at

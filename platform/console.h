@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80 x 25 text console.
 //
 // The screen is held in memory, a code page 437 byte and a PC text

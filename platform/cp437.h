@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the character set of the screen and of every file the
 // programs read, and its Unicode form for a Linux terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first bytes of files named in one directory, with the directory's
 // path resolved once.
 //

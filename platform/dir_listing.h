@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory listing on an open directory, for the layer's own use: the
 // directory search and the scan's workers list alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Current directory and directory search.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS result codes as the programs see them.  Every file and directory
 // service of this layer reports one of these; 0 is success.
 #pragma once

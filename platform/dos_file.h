@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services with DOS result codes.
 //
 // Every operation is polled: it returns 0 or a DOS code.  The strict form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS path names on a Linux file system.
 //
 // The programs build DOS paths ("C:\OPUS\USER.BBS").  Here `\` becomes `/`,

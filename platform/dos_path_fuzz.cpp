@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS path layer on any path string: drive mapping, separators, the
 // case-insensitive search of every component, the DOS view of a host
 // path and the wildcard match.  Input: a path, a pattern and a name, cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Length-prefixed text of a fixed capacity, as it lies in the program's
 // records: one length byte, then the characters.  A length byte above the
 // capacity (a damaged file) is clamped when read, so a reader never runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for the first of: a directory report, a signal, a deadline.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run was doing when it failed, for the one line on standard error
 // that tells the sysop what failed and where:
 //

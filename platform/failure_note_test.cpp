@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/failure_note.h"
 
 #include <gtest/gtest.h>

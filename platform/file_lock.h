@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Advisory locks between processes, on a lock file named by a DOS path.
 //
 // The lock is taken on two things: the lock file, and the directory that

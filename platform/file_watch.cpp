@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/file_watch.h"
 
 #include <sys/inotify.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory watches: what happens to the entries of a directory, as the
 // kernel reports it (inotify).  One watch per directory; each report names
 // the watch and the entry, so the caller decides what an entry means.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open, read and close of a batch of files in one directory, for the
 // read-ahead's workers: one system call per file each way, or, where the
 // kernel offers io_uring, whole batches in one submission each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/head_batch.h"
 
 #include <fcntl.h>

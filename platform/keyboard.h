@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input.
 //
 // From a terminal (raw mode) keys are decoded from the terminal's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder on any byte stream, as a terminal's keys and as plain
 // standard input, through single keys and through line input.  The first
 // byte picks the form; the end of the input must end the run (Ctrl-Break,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/no_atime.h"
 
 #include <fcntl.h>

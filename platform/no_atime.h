@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a board file leaves its access time alone where the kernel lets
 // us: a nightly COMPILE reads every message header of the board, and an
 // access-time update for each costs about a fifth of the scan.

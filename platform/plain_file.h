@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule for opening an existing file by name.
 //
 // A name that the board, a sysop or a stranger put in a directory may stand

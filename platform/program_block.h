@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration block inside a program file.
 //
 // Each program keeps its settings as initialised data in an ELF section of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the heads of many small files in a row of directories ahead of
 // the caller, on worker threads.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process life cycle: exit handlers, the normal end, the run-time error
 // path and Ctrl-Break.
 //

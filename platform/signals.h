@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals a long-running watcher answers: stop (SIGTERM, SIGINT),
 // reload (SIGHUP) and a child's end (SIGCHLD).  They are held back from
 // normal delivery and read as reports, so a signal never interrupts the

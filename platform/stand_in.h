@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files rewritten in full that a reader must never find half-written.
 //
 // The board shows a display file while the next caller's report may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output and standard error as plain byte streams, for the small
 // tools (vl3show, vl3conf) that print text they have made safe themselves:
 // glyphs as UTF-8, and escape sequences only the ones they generated.

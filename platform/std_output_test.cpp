@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/std_output.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command line, clock, child programs.
 #pragma once
 #include <cstdint>

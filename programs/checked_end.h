@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How every program ends: standard output and standard error are checked
 // with a close, and a write to either that failed during the run (or the
 // close) is said on standard error, as far as that still takes it, and

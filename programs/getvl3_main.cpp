@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GETVL3: the mail-waiting report for the board's logon path.  Its only
 // word is the task number, or INSTALL.
 #include "config/companion_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help and --version, which every program answers before it looks at
 // anything else: a sysop trying a program out must not set off a run
 // ("getvl3 --help" would look for the last-caller file of line "-").

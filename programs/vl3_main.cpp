@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3: COMPILE, UPDATE, GETMAIL, INSTALL and INSTALLB.
 #include "config/config_block.h"
 #include "config/config_editor.h"

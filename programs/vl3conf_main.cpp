@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3CONF: the settings of a vl3 or getvl3 program file from the command
 // line, for a sysop who sets a board up from a script.  Every assignment
 // is checked before anything is written, and the write is the editor's.

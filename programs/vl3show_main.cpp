@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3SHOW: a board display file as the caller would see it, on the
 // sysop's terminal, with the board's own codes spelled out.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3WATCH: runs the mail programs for a board that cannot start them
 // itself, such as one inside a DOS emulator.  Started in the board's
 // start directory, with the same drive mapping as the other programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3's command shell: the main sequence, the start-up screen, the usage
 // text, positioned text and the abort path.
 #pragma once

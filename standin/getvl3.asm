@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; GETVL3.COM: the logon report of a board inside a DOS emulator, asked of
 ; vl3watch (standin.inc).  GETVL3 [task]: the report for the task's line.
 ; With no answer in time the line's display files are emptied, so the

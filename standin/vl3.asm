@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; VL3.COM: vl3's command words for a board inside a DOS emulator, asked
 ; of vl3watch (standin.inc).  VL3 UPDATE 1, VL3 COMPILE, VL3 GETMAIL 1
 ; run as they would on DOS; with no answer in time nothing is done and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration as the sysop meets it: VL3 INSTALL / INSTALLB with the
 // editor driven by scripted keys, the save into both program files
 // through GETVL3.DAT, and GETVL3 Install on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor on a real terminal: VL3 INSTALL and INSTALLB run in a tmux
 // pane of 80 x 25, keys typed with send-keys, the pane read with
 // capture-pane.  The terminal must show the same screen as the screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UPDATE killed at any moment never leaves index files that a caller can
 // be misled by: after every kill the pair is whole and consistent, the old
 // one or the new one, and GETVL3 running all the while lists each caller

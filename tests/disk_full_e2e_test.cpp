@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk under OutputPath: COMPILE and UPDATE end through the
 // run-time error path, logged, with the previous index files whole and no
 // temporary file left behind; GETVL3 ends with its error code and leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every command that the README, the manual pages and contrib/ show is
 // run here as written, on the board of their one layout: drive C: of the
 // DOS emulator is /srv/dosbox/c and the board is C:\OPUS.  The board is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The usual set-up mistakes, made on purpose: every run-time error and
 // every abort also leaves one line on standard error that names the
 // program, the command, the DOS path, the Linux path it mapped to and the

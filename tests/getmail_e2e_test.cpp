@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mail-waiting report as the board meets it: GETVL3 on the logon path
 // and VL3 GETMAIL, on a small board whose index files are written here.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GETVL3 where a run cannot complete: its endings as the sysop reads them
 // on standard error and in the log, runs stopped on the way, I/O errors,
 // a hostile Dir.BBS, and the report put in place only when whole.  Faults

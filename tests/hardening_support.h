@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the hardening tests: starting a program without waiting for
 // it, and the message numbers a mail-list file shows.
 #pragma once

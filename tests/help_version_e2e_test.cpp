@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every program answers --help and --version before anything else: a
 // usage text or its version on standard output, exit code 0, and no run
 // (no start-up screen, no last-caller file looked for, no file touched).

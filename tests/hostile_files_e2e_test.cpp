@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Odd and hostile entries where the programs open or write files by name:
 // a FIFO, a device or a directory where a board file should be, symbolic
 // links planted in the output directory, display files that cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3show --index as a sysop runs it in the board's directory, beside the
 // board's own vl3: the index as a table, and for a name every message on
 // the board to it, with why the caller's list leaves it out.

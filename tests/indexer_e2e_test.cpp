@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // COMPILE and UPDATE run by the built program on a small board: the index
 // files it leaves, the screen, the endings, and a board left untouched.
 #include <sys/stat.h>

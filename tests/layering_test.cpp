@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layers as the sources have them: only platform/ includes the
 // operating system's headers, platform/ includes nothing above it, and no
 // two directories include each other's headers, however indirectly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One mail from message to caller: COMPILE indexes it, GETVL3 lists it
 // for its addressee on line, UPDATE adds new mail and drops what the
 // caller has read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan that reads ahead on worker threads ends exactly as the scan on
 // one thread does: the same index files, screen, standard output and
 // error, log line and exit code, for COMPILE and UPDATE, on a board with

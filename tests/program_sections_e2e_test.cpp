@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each program file carries its own settings block and no other: VL3 the
 // ".vl3cfg" section, GETVL3 ".getvl3cfg", the tools neither.  A block
 // another program's code pulled in would be a second copy the editor and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board's files are only ever read: COMPILE, UPDATE (with the
 // received-mail refresh), VL3 GETMAIL and GETVL3 all succeed on a board
 // whose directories may not be written, and no run opens a board file for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The limits of the file formats, end to end: the largest user file, all
 // 99 areas, an area at the top message number, a huge message, paths of
 // 255 characters, names of every byte value, and two board lines sharing

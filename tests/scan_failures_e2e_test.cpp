@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What COMPILE does when the system fails it in the middle of the scan: a
 // message that is gone or may not be read is skipped; no descriptor or
 // memory left, or an I/O error, ends the run with a run-time error that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults the system cannot be made to give on demand, for the scan's
 // end-to-end tests: preloaded (LD_PRELOAD) into a program run, it makes
 // chosen calls fail.  Each variable names a file or directory by its last

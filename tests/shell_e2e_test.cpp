@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VL3's command shell as the sysop meets it: start-up screen, usage
 // text, command words, Abort and the activity log.
 #include <gtest/gtest.h>

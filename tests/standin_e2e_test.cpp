@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board's own batch lines inside DOSBox, through the DOS stand-ins
 // that vl3conf --setup puts beside the programs: GETVL3 n at logon and
 // VL3 UPDATE n at logoff, for three lines, with vl3watch answering and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3conf and vl3show as a sysop runs them: on copies of the built
 // programs, and on display files of a small board.
 #include <gtest/gtest.h>

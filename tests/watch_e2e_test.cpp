@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3watch on a small board: the board (here the test) writes its files
 // as it would inside a DOS emulator, and the watcher runs the programs.
 // Every wait has a deadline and looks for the outcome; none measures time.

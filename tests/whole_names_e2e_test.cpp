@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each caller sees exactly their own mail, on boards filled the way a
 // tosser fills them: name, subject and date fields hold leftovers after
 // their NUL; users share their first 12 letters; areas are renumbered and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that does not arrive is a failure: every program run with its
 // standard output (or standard error) on a full disk says so on standard
 // error, as far as that still takes it, and ends with a failing code,

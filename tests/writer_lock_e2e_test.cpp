@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two board lines that write the index at the same moment: COMPILE and
 // UPDATE take turns on the writer lock, so every run ends normally and the
 // pair they leave holds exactly the board's mail, with every line's new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings of a vl3 or getvl3 program file as vl3conf shows and sets
 // them: each setting of the list (config/settings.h) with its name, the
 // editor's label for it, its value as text, and the editor's rules for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/conf_fields.h"
 
 #include <gtest/gtest.h>

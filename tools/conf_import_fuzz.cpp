@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3conf --import of the input, into a vl3 and into a getvl3: a refused
 // import changes nothing; a taken one leaves every text within its
 // field, and its export taken back gives the same settings again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings carried between program files: exported as text and imported
 // back, copied from one copy of a program to another (the upgrade path:
 // a new program file, the old settings), and compared between a vl3 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/conf_transfer.h"
 
 #include <gtest/gtest.h>

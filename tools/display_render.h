@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A board display file made readable on a Linux terminal.
 //
 // The board acts on AVATAR commands and on its own control bytes while it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/display_render.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/display_show.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3show's work: one display file rendered, and with follow the display
 // files its show codes name, each once, in the order they are first met.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/format_samples.h"
 
 #include "getmail/mail_report.h"

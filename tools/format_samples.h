@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four layouts of the mail list in a program's own settings, for the
 // sysop to choose from: each rendered as the caller would see it, for one
 // sample caller with mail in two areas.

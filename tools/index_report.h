@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index as a sysop reads it, and the answer to "why don't I see my
 // mail?": every message on the board addressed to a name, with whether
 // the caller's list shows it, or why not.

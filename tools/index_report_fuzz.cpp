@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3show --index on a board made from the input: the first byte picks
 // the flags, then the name asked about, the user file, VL3_USER.BBS,
 // VL3_Data.BBS and two message files of the one area, cut at "-8<-".

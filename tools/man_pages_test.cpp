@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual pages format without a warning, by mandoc's linter and by
 // man-db with groff's warnings, whichever of them is installed.
 #include <gtest/gtest.h>

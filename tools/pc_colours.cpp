@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/pc_colours.h"
 
 namespace tools {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC text attributes as a sysop reads them and as a Linux terminal shows
 // them.
 #pragma once

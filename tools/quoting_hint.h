@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A word for the sysop whose path lost its backslashes on the way in.
 //
 // A shell takes a backslash in an unquoted word as an escape and drops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quoting_hint.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's table of settings lists every setting, in the order of
 // vl3's block, with the value of a freshly installed vl3 and getvl3 and
 // the editor's label, as the programs themselves have them.

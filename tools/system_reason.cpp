@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/system_reason.h"
 
 #include "platform/dos_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a file of the sysop's could not be used, in the words a Linux user
 // reads: the system's reason for the failure that the latest file service
 // noted with the code ("No such file or directory", "Is a directory",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/board_layout.h"
 
 #include <cstring>

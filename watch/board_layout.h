@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a board keeps what the watcher looks at, taken from the settings
 // inside the vl3 program file it runs: the user file, the area files and
 // the message directories of the areas vl3 scans.  Paths stay DOS paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/board_names.h"
 
 #include "indexer/opus_files.h"

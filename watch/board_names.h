@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which of the board's files an entry name is.  Names come from the
 // directory as the board (or DOS inside an emulator) wrote them: any
 // letter case.

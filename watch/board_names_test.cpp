@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/board_names.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the watcher needs of the system, in one interface: the real one
 // is made of the platform's directory watches, child programs, signals
 // and clock (system_host.h); tests drive the watcher with their own.

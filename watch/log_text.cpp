@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/log_text.h"
 
 #include <cstdio>

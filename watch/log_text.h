@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text that reaches the sysop's terminal: paths and names come from
 // settings, directories and the command line, so control bytes are shown
 // as ^X and never sent as they are.

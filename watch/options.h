@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3watch's command line.
 #pragma once
 #include <cstdint>

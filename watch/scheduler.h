@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When to run what.  A pure state machine: the watcher tells it what
 // happened and when, and asks it which runs are due.  No clock, no files.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS stand-ins VL3.COM and GETVL3.COM (standin/) as vl3conf --setup
 // puts them into a board directory.  Each carries a small block that the
 // setup fills in: where the display files are, which GETVL3.COM empties

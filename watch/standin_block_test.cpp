@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/standin_block.h"
 
 #include <gtest/gtest.h>

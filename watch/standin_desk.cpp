@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/standin_desk.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher's side of the DOS stand-ins (standin_request.h): it takes
 // their requests from the start directory, runs what they ask and writes
 // each answer back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/standin_request.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a DOS stand-in (VL3.COM, GETVL3.COM, built from standin/) and the
 // watcher pass between them, in one file per program, command and line in
 // the board's start directory.

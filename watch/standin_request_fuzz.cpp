@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in's request file and a program's screen output, as any bytes:
 // the request is taken or refused, never a word outside printable ASCII
 // passed on; the answer a DOS screen is given never carries an escape or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/system_host.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher's host on this system: directory watches, child programs,
 // signals and the clock of the platform layer, log lines on standard
 // error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vl3watch: the bridge between a board that cannot start Linux programs
 // (it runs inside a DOS emulator) and the mail programs.  It watches the
 // board's directories and runs getvl3, vl3 UPDATE and vl3 COMPILE as the

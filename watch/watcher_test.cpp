@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch/watcher.h"
 
 #include <gtest/gtest.h>

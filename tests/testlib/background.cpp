@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/testlib/background.h"
 
 #include <fcntl.h>

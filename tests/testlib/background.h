@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that keeps running while a test drives it: started with its
 // standard error in a file the test reads as it goes, signalled, and
 // waited for with a deadline.

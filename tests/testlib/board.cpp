@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/testlib/board.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small Opus board in a temporary directory, for tests.
 //
 // The temporary root is drive C: (VL3_DRIVE_C is set to it while the board

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/testlib/child.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the built programs as child processes, for tests: every test
 // that runs a program goes through StartChild, whatever it connects the
 // program to.

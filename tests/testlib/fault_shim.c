@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults the system cannot be made to give on demand, for end-to-end
 // tests: preloaded (LD_PRELOAD) into a program run, it fails or stops the
 // calls on a file whose path holds a given text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time's and the console's process-wide state made fresh for an
 // in-process run, and made fresh again when the run is over, so that no
 // exit handler, break flag, screen or scripted key reaches the next test.

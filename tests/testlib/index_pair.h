@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index pair ("VL3_Data.BBS" and "VL3_USER.BBS") read back by raw
 // offsets, for tests: the records as the files hold them, and every
 // invariant the writer keeps and the get-mail reader relies on.  Offsets

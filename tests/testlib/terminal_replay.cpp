@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/testlib/terminal_replay.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal of 80 x 25 shows after the bytes a program sent it, for
 // tests that look at a terminal's screen rather than at the escape
 // sequences the renderer happened to choose.  It knows what the programs
