@@ -4,7 +4,7 @@
 # texts on and off, against cat of the same index records, Dir.BBS files
 # and message files.  With texts off GETVL3 still reads each listed
 # message's header, to list only the caller's own mail.  Each run is timed
-# from its fork to its end (timeit.c), the three taken in turn in every
+# from its fork to its end (timerun.c), the three taken in turn in every
 # round so that a change of load meets them alike; prints the medians of
 # BENCH_RUNS rounds (21) and their ratios.  Targets: texts on within 1.0 x,
 # off within 1.3 x; exit status 1 when one is missed.
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 
 sh "$here/getmail_board.sh" "$work"
 opus=$work/OPUS
-${CC:-cc} -O2 -o "$work/timeit" "$here/timeit.c"
+${CC:-cc} -O2 -o "$work/timerun" "$here/timerun.c"
 
 # Copies of GETVL3 with ShowMsgText on and off, patched in their
 # configuration blocks.
@@ -42,11 +42,11 @@ set -- VL3_USER.BBS VL3_Data.BBS AREA*/Dir.BBS AREA*/*.MSG
 
 i=0
 while [ $i -lt "$runs" ]; do
-  "$work/timeit" "$work/getvl3" >> "$work/on"
-  "$work/timeit" "$work/getvl3_off" >> "$work/off"
-  "$work/timeit" cat "$@" >> "$work/cat"
+  "$work/timerun" "$work/getvl3" >> "$work/on"
+  "$work/timerun" "$work/getvl3_off" >> "$work/off"
+  "$work/timerun" cat "$@" >> "$work/cat"
   sync msgbase.bbs Vlist.bbs
-  "$work/timeit" "$work/getvl3" >> "$work/settled"
+  "$work/timerun" "$work/getvl3" >> "$work/settled"
   i=$((i + 1))
 done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -17,27 +17,9 @@
 #   sh bench/logon_bench.sh [BUILD_DIR]
 set -eu
 
-BUILD=${1:-build}
-case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROUNDS=${BENCH_LOGONS:-21}
-for p in vl3 getvl3 vl3watch; do
-  [ -x "$BUILD/$p" ] || { echo "logon_bench: no $BUILD/$p (build first)" >&2; exit 2; }
-done
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vl3logon.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT INT TERM
-CC=${CC:-cc}
-$CC -O2 -o "$WORK/makeboard" "$HERE/compile_makeboard.c"
+NAME=logon
+. "$(dirname "$0")/logon_board.sh"
 $CC -O2 -o "$WORK/latency" "$HERE/logon_latency.c"
-
-"$WORK/makeboard" "$WORK" 40 2500 2500
-export VL3_DRIVE_C="$WORK"
-opus=$WORK/OPUS
-cp "$BUILD/vl3" "$BUILD/getvl3" "$opus/"
-(cd "$opus" && ./vl3 COMPILE >/dev/null)
-
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 MISSED=0
 run() {  # run LABEL
   "$WORK/latency" alone "$opus/getvl3" "$opus" "$ROUNDS" >"$WORK/alone"

@@ -16,28 +16,10 @@
 #   sh bench/standin_bench.sh [BUILD_DIR]
 set -eu
 
-BUILD=${1:-build}
-case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROUNDS=${BENCH_LOGONS:-21}
-for p in vl3 getvl3 vl3watch; do
-  [ -x "$BUILD/$p" ] || { echo "standin_bench: no $BUILD/$p (build first)" >&2; exit 2; }
-done
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vl3standin.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT INT TERM
-CC=${CC:-cc}
-$CC -O2 -o "$WORK/makeboard" "$HERE/compile_makeboard.c"
+NAME=standin
+. "$(dirname "$0")/logon_board.sh"
 $CC -O2 -o "$WORK/client" "$HERE/standin_client.c"
-
-"$WORK/makeboard" "$WORK" 40 2500 2500
-export VL3_DRIVE_C="$WORK"
-opus=$WORK/OPUS
-cp "$BUILD/vl3" "$BUILD/getvl3" "$opus/"
-(cd "$opus" && ./vl3 COMPILE >/dev/null)
-
 "$WORK/client" "$BUILD/vl3watch" "$opus" "$ROUNDS" >"$WORK/times"
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 m=$(median "$WORK/times")
 low=$(sort -n "$WORK/times" | head -n 1)
 high=$(sort -n "$WORK/times" | tail -n 1)
