@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A display file being written for the board.  The new contents go into
-// a stand-in beside the file (platform/stand_in.h) and take the file's
+// a shadow beside the file (platform/shadow_file.h) and take the file's
 // place only when complete: a board reading the file meanwhile finds
 // the file as it was (emptied as the run began), never half a report.
 // Output is gathered and written in blocks; every failure to create,
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "getmail/error_sites.h"
-#include "platform/stand_in.h"
+#include "platform/shadow_file.h"
 
 namespace getmail {
 
@@ -39,7 +39,7 @@ class DisplayFile {
  private:
   // Writes out what is gathered but its last `keep` bytes.
   void Flush(size_t keep, uint16_t site);
-  dos::StandIn file_;
+  dos::ShadowFile file_;
   std::string pending_;
   sites::DisplaySites site_{};
 };

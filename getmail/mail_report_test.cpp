@@ -293,7 +293,7 @@ TEST(DisplayFile, CopiesByteForByteAndReportsAMissingSource) {
     // Never put in place: the file stays as it was.
   }
   EXPECT_EQ(board.ReadFile("OPUS/VLIST.BBS"), big + "+");
-  // What a stand-in holds is never more than an emptied file.
+  // What a shadow holds is never more than an emptied file.
   for (const auto& entry : std::filesystem::directory_iterator(board.Host("OPUS"))) {
     std::string name = entry.path().filename().string();
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

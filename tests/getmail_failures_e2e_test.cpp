@@ -76,9 +76,9 @@ class GetMailFailuresE2E : public ::testing::Test {
     start = start == std::string::npos ? 0 : start + 2;
     return log.substr(start + 18, log.size() - start - 20);
   }
-  // The stand-ins in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>") that hold
+  // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>") that hold
   // anything: between runs none does.
-  std::vector<std::string> FilledStandIns() {
+  std::vector<std::string> FilledShadows() {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(board.Host("OPUS"))) {
       std::string name = e.path().filename().string();
@@ -208,7 +208,7 @@ TEST_F(GetMailFailuresE2E, AStoppedRunLeavesNeitherTheEarlierListNorHalfAReport)
   }
   auto r = Run({});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(FilledStandIns().empty());
+  EXPECT_TRUE(FilledShadows().empty());
   EXPECT_TRUE(board.ReadFile("OPUS/Vlist.bbs").starts_with("You have mail\r\n\r\n"));
   EXPECT_TRUE(board.ReadFile("OPUS/msgbase.bbs")
                   .ends_with("\x0FS"
@@ -285,7 +285,7 @@ TEST_F(GetMailFailuresE2E, DirBbsIsReadNoFurtherThanTheShownLine) {
 
 // The report takes the file's place only when whole, by a rename: the
 // file it replaces is the one of any letter case already there (a board
-// made under DOS has VLIST.BBS), and that file's mode holds; no stand-in
+// made under DOS has VLIST.BBS), and that file's mode holds; no shadow
 // stays behind.
 TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   Patch(0xA5, "\x01");
@@ -303,7 +303,7 @@ TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   struct stat st {};
   ASSERT_EQ(stat(board.Host("OPUS/VLIST.BBS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_TRUE(FilledStandIns().empty());
+  EXPECT_TRUE(FilledShadows().empty());
 }
 
 // Where the run may write the display files but add nothing to their

@@ -3,19 +3,19 @@
 //
 // The board shows a display file while the next caller's report may be
 // under way; a file rewritten in place can be read half done.  The new
-// contents go into a stand-in beside the file, and the complete stand-in
+// contents go into a shadow beside the file, and the complete shadow
 // then changes places with the file in one step: a reader opens either
 // the file as it was or the new one, whole.
 //
-// Each file keeps one stand-in of its own, "<name>.$$$", which after the
+// Each file keeps one shadow of its own, "<name>.$$$", which after the
 // exchange holds the file's former inode (emptied before the report
 // began).  So a report takes no new inode and, unlike a rename over the
 // file, no write-out of its data at once (ext4 does that for a file
 // renamed over another): both cost about as much as the whole report on
-// the development machine.  The stand-in is locked while it is written;
+// the development machine.  The shadow is locked while it is written;
 // a second run of the same line at once writes one named for its process
 // instead ("<name>.<pid>"), which is renamed over the file.  Where no
-// stand-in can be made (a directory the run may not add to, whose files
+// shadow can be made (a directory the run may not add to, whose files
 // it may write), the file is written in place, as it always was.
 #pragma once
 #include <cstddef>
@@ -24,16 +24,16 @@
 
 namespace dos {
 
-class StandIn {
+class ShadowFile {
  public:
-  StandIn() = default;
-  // Not put in place: what was written is dropped (a stand-in named for
+  ShadowFile() = default;
+  // Not put in place: what was written is dropped (a shadow named for
   // this process is removed, the file's own one emptied).
-  ~StandIn();
-  StandIn(const StandIn&) = delete;
-  StandIn& operator=(const StandIn&) = delete;
+  ~ShadowFile();
+  ShadowFile(const ShadowFile&) = delete;
+  ShadowFile& operator=(const ShadowFile&) = delete;
 
-  // Opens an empty stand-in for the file dos_path (which need not exist).
+  // Opens an empty shadow for the file dos_path (which need not exist).
   uint16_t Open(const std::string& dos_path);
   uint16_t Write(const void* buf, size_t n);
   // Puts what was written in the file's place and closes.  The file
@@ -42,7 +42,7 @@ class StandIn {
   // it, carry over.
   uint16_t PutInPlace();
   bool IsOpen() const { return fd_ >= 0; }
-  const std::string& host_path() const { return stand_in_; }
+  const std::string& host_path() const { return shadow_; }
 
  private:
   uint16_t OpenShared();
@@ -51,14 +51,14 @@ class StandIn {
   int fd_ = -1;
   bool own_ = false;       // named for this process
   bool in_place_ = false;  // the file itself
-  std::string dos_path_, host_, stand_in_;
+  std::string dos_path_, host_, shadow_;
 };
 
-// The stand-in "<name>.$$$" of a file, as a host path.
-std::string SharedStandInPath(const std::string& host_path);
+// The shadow "<name>.$$$" of a file, as a host path.
+std::string SharedShadowPath(const std::string& host_path);
 
-// Removes the stand-ins named for processes that no longer run (killed
+// Removes the shadows named for processes that no longer run (killed
 // while they wrote) beside host_path; a live process's is its own.
-void RemoveStaleStandIns(const std::string& host_path);
+void RemoveStaleShadows(const std::string& host_path);
 
 }  // namespace dos

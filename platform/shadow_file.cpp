@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/stand_in.h"
+#include "platform/shadow_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,20 +28,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::string SharedStandInPath(const std::string& host_path) { return host_path + ".$$$"; }
+std::string SharedShadowPath(const std::string& host_path) { return host_path + ".$$$"; }
 
-StandIn::~StandIn() {
+ShadowFile::~ShadowFile() {
   if (fd_ < 0) return;
   // Runs while a failure ends the run: nothing here notes a failure over
   // the one the run ends with.  A report cut short is not left behind.
   if (own_)
-    ::unlink(stand_in_.c_str());
+    ::unlink(shadow_.c_str());
   else
     (void)!::ftruncate(fd_, 0);
   ::close(fd_);
 }
 
-uint16_t StandIn::Open(const std::string& dos_path) {
+uint16_t ShadowFile::Open(const std::string& dos_path) {
   dos_path_ = dos_path;
   const uint16_t rc = ResolveForCreate(dos_path, &host_);
   if (rc != kOk) {
@@ -53,7 +53,7 @@ uint16_t StandIn::Open(const std::string& dos_path) {
   return own == kAccessDenied ? OpenInPlace() : own;
 }
 
-uint16_t StandIn::OpenInPlace() {
+uint16_t ShadowFile::OpenInPlace() {
   int fd = -1;
   const uint16_t rc =
       OpenPlainFileAt(AT_FDCWD, host_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
@@ -62,29 +62,29 @@ uint16_t StandIn::OpenInPlace() {
     return rc;
   }
   ForgetListingOf(host_);
-  stand_in_ = host_;
+  shadow_ = host_;
   fd_ = fd;
   in_place_ = true;
   return kOk;
 }
 
-// The file's own stand-in, when no other run is writing it.  Whoever
+// The file's own shadow, when no other run is writing it.  Whoever
 // holds its lock may change it with the file; so the lock counts only
 // while the name still names the inode locked.
-uint16_t StandIn::OpenShared() {
-  stand_in_ = SharedStandInPath(host_);
+uint16_t ShadowFile::OpenShared() {
+  shadow_ = SharedShadowPath(host_);
   for (int attempt = 0; attempt < 3; ++attempt) {
     int fd = -1;
-    if (OpenPlainFileAt(AT_FDCWD, stand_in_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, &fd) != kOk)
+    if (OpenPlainFileAt(AT_FDCWD, shadow_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, &fd) != kOk)
       return kAccessDenied;
-    ForgetListingOf(stand_in_);
+    ForgetListingOf(shadow_);
     struct stat held {
     }, named{};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return kAccessDenied;
     }
-    if (::fstat(fd, &held) == 0 && ::lstat(stand_in_.c_str(), &named) == 0 &&
+    if (::fstat(fd, &held) == 0 && ::lstat(shadow_.c_str(), &named) == 0 &&
         SameFile(held, named)) {
       // Left with something in it by a run that was killed.
       if (held.st_size != 0 && ::ftruncate(fd, 0) != 0) {
@@ -100,23 +100,23 @@ uint16_t StandIn::OpenShared() {
   return kAccessDenied;
 }
 
-uint16_t StandIn::OpenOwn() {
-  RemoveStaleStandIns(host_);
-  stand_in_ = host_ + "." + std::to_string(static_cast<long>(::getpid()));
+uint16_t ShadowFile::OpenOwn() {
+  RemoveStaleShadows(host_);
+  shadow_ = host_ + "." + std::to_string(static_cast<long>(::getpid()));
   int fd = -1;
   uint16_t rc =
-      OpenPlainFileAt(AT_FDCWD, stand_in_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
+      OpenPlainFileAt(AT_FDCWD, shadow_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
   if (rc != kOk) {
-    NoteFailure("create", dos_path_ + " (its stand-in)", stand_in_, rc, errno);
+    NoteFailure("create", dos_path_ + " (its shadow)", shadow_, rc, errno);
     return rc;
   }
-  ForgetListingOf(stand_in_);
+  ForgetListingOf(shadow_);
   fd_ = fd;
   own_ = true;
   return kOk;
 }
 
-uint16_t StandIn::Write(const void* buf, size_t n) {
+uint16_t ShadowFile::Write(const void* buf, size_t n) {
   if (fd_ < 0) return kFileNotOpen;
   const char* p = static_cast<const char*>(buf);
   for (size_t done = 0; done < n;) {
@@ -125,7 +125,7 @@ uint16_t StandIn::Write(const void* buf, size_t n) {
     if (w <= 0) {
       const int err = w == 0 ? ENOSPC : errno;
       const uint16_t rc = err == EIO ? kDiskWriteFault : FromErrno(err);
-      NoteFailure("write", dos_path_, stand_in_, rc, err);
+      NoteFailure("write", dos_path_, shadow_, rc, err);
       return rc;
     }
     done += static_cast<size_t>(w);
@@ -133,7 +133,7 @@ uint16_t StandIn::Write(const void* buf, size_t n) {
   return kOk;
 }
 
-uint16_t StandIn::PutInPlace() {
+uint16_t ShadowFile::PutInPlace() {
   if (fd_ < 0) return kFileNotOpen;
   if (in_place_) {
     const int fd = fd_;
@@ -154,11 +154,11 @@ uint16_t StandIn::PutInPlace() {
     (void)!::fchmod(fd_, old.st_mode & 07777);
   }
   // The exchange, done while the lock is held, leaves the file's former
-  // inode (emptied as the report began) as the next stand-in.  Where the
+  // inode (emptied as the report began) as the next shadow.  Where the
   // file system cannot exchange, or there is no plain file to exchange
   // with (none yet, a link, a directory), a rename does it.
   // A former file that still holds something (not emptied first) is
-  // emptied once it is the stand-in, under its lock, so that no report
+  // emptied once it is the shadow, under its lock, so that no report
   // lingers beside the file.
   int former = -1;
   if (file_there && !own_ && old.st_size > 0) {
@@ -172,9 +172,9 @@ uint16_t StandIn::PutInPlace() {
   }
   int moved = -1;
   if (file_there && !own_)
-    moved = ::renameat2(AT_FDCWD, stand_in_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE);
+    moved = ::renameat2(AT_FDCWD, shadow_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE);
   const bool exchanged = moved == 0;
-  if (moved != 0) moved = ::rename(stand_in_.c_str(), host_.c_str());
+  if (moved != 0) moved = ::rename(shadow_.c_str(), host_.c_str());
   const int err = errno;
   if (former >= 0) {
     if (exchanged) (void)!::ftruncate(former, 0);
@@ -183,7 +183,7 @@ uint16_t StandIn::PutInPlace() {
   ForgetListingOf(host_);
   if (moved != 0) {
     const uint16_t rc = FromErrno(err);
-    NoteFailure("rename", stand_in_ + " to " + dos_path_, stand_in_ + " to " + host_, rc, err);
+    NoteFailure("rename", shadow_ + " to " + dos_path_, shadow_ + " to " + host_, rc, err);
     return rc;
   }
   ::close(fd_);
@@ -191,7 +191,7 @@ uint16_t StandIn::PutInPlace() {
   return kOk;
 }
 
-void RemoveStaleStandIns(const std::string& host_path) {
+void RemoveStaleShadows(const std::string& host_path) {
   const size_t slash = host_path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/stand_in.h"
+#include "platform/shadow_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,16 +30,16 @@ ino_t Inode(const std::string& path) {
 }
 
 void PutInPlace(const std::string& path, const std::string& bytes) {
-  dos::StandIn s;
+  dos::ShadowFile s;
   ASSERT_EQ(s.Open(path), dos::kOk);
   ASSERT_EQ(s.Write(bytes.data(), bytes.size()), dos::kOk);
   ASSERT_EQ(s.PutInPlace(), dos::kOk);
 }
 
 // The file of any letter case is the one replaced, with its mode; from the
-// second report on, the file and its stand-in change places, and no new
+// second report on, the file and its shadow change places, and no new
 // inode is taken.
-TEST(StandIn, ChangesPlacesWithTheFileOfAnyLetterCase) {
+TEST(ShadowFile, ChangesPlacesWithTheFileOfAnyLetterCase) {
   testboard::TempDir dir;
   const std::string file = dir.path() + "/VLIST.BBS";
   testboard::WriteBytes(file, "old");
@@ -47,7 +47,7 @@ TEST(StandIn, ChangesPlacesWithTheFileOfAnyLetterCase) {
   const ino_t first = Inode(file);
   dos::ClearPathCache();
   {
-    dos::StandIn s;
+    dos::ShadowFile s;
     ASSERT_EQ(s.Open(dir.path() + "/vlist.bbs"), dos::kOk);
     EXPECT_EQ(s.host_path(), file + ".$$$");
     ASSERT_EQ(s.Write("new", 3), dos::kOk);
@@ -63,20 +63,20 @@ TEST(StandIn, ChangesPlacesWithTheFileOfAnyLetterCase) {
   PutInPlace(dir.path() + "/vlist.bbs", "newer");
   EXPECT_EQ(testboard::ReadBytes(file), "newer");
   EXPECT_EQ(Inode(file), first);
-  // What the stand-in held before (the file as it was) is emptied.
+  // What the shadow held before (the file as it was) is emptied.
   EXPECT_EQ(Inode(file + ".$$$"), second);
   PutInPlace(dir.path() + "/vlist.bbs", "newest");
   EXPECT_EQ(Inode(file), second);
   EXPECT_EQ(testboard::ReadBytes(file + ".$$$"), "");
 }
 
-// A second writer of the same file at once writes a stand-in of its own;
+// A second writer of the same file at once writes a shadow of its own;
 // what is never put in place is dropped.
-TEST(StandIn, ASecondWriterAtOnceHasItsOwn) {
+TEST(ShadowFile, ASecondWriterAtOnceHasItsOwn) {
   testboard::TempDir dir;
   const std::string file = dir.path() + "/msgbase.bbs";
   testboard::WriteBytes(file, "");
-  dos::StandIn a, b;
+  dos::ShadowFile a, b;
   ASSERT_EQ(a.Open(file), dos::kOk);
   ASSERT_EQ(b.Open(file), dos::kOk);
   EXPECT_EQ(b.host_path(), file + "." + std::to_string(getpid()));
@@ -88,7 +88,7 @@ TEST(StandIn, ASecondWriterAtOnceHasItsOwn) {
   ASSERT_EQ(a.PutInPlace(), dos::kOk);
   EXPECT_EQ(testboard::ReadBytes(file), "a");
   {
-    dos::StandIn dropped, own;
+    dos::ShadowFile dropped, own;
     ASSERT_EQ(dropped.Open(file), dos::kOk);
     ASSERT_EQ(own.Open(file), dos::kOk);
     ASSERT_EQ(dropped.Write("cut short", 9), dos::kOk);
@@ -99,19 +99,19 @@ TEST(StandIn, ASecondWriterAtOnceHasItsOwn) {
   EXPECT_FALSE(fs::exists(file + "." + std::to_string(getpid())));
 }
 
-TEST(StandIn, OnlyThoseOfEndedProcessesAreStale) {
+TEST(ShadowFile, OnlyThoseOfEndedProcessesAreStale) {
   testboard::TempDir dir;
   const std::string file = dir.path() + "/Vlist1.bbs";
   const std::string ended = "Vlist1.bbs." + std::to_string(EndedProcess());
   const std::string ended_other_case = "VLIST1.BBS." + std::to_string(EndedProcess());
   const std::string live = "Vlist1.bbs." + std::to_string(getppid());
-  // Not stand-ins named for a process: another file's, and names that only look alike.
+  // Not shadows named for a process: another file's, and names that only look alike.
   const std::string others[] = {"Vlist2.bbs." + std::to_string(EndedProcess()), "Vlist1.bbs.x1",
                                 "Vlist1.bbs.", "Vlist1.bbs", "Vlist1.bbs.$$$"};
   for (const std::string& name : {ended, ended_other_case, live})
     testboard::WriteBytes(dir.path() + "/" + name, "part");
   for (const std::string& name : others) testboard::WriteBytes(dir.path() + "/" + name, "x");
-  dos::RemoveStaleStandIns(file);
+  dos::RemoveStaleShadows(file);
   EXPECT_FALSE(fs::exists(dir.path() + "/" + ended));
   EXPECT_FALSE(fs::exists(dir.path() + "/" + ended_other_case));
   EXPECT_TRUE(fs::exists(dir.path() + "/" + live));
