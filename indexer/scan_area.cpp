@@ -330,8 +330,10 @@ std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& ar
   const dos::PlanReads plan = PlanMessageReads;
   auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", MessageNumber, kIndexedHeaderBytes,
                                                 plan, threads, dos::ScanEngine());
-  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
+  // Started first: a worker can take the first area as soon as it is
+  // queued, while the rest are still being resolved here.
   ahead->Start();
+  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   return ahead;
 }
 

@@ -25,14 +25,18 @@ uint16_t EnterDir(const std::string& path, std::string* host_out) {
   uint16_t rc = ResolvePath(path, &host);
   if (rc == kBadDrive) return kBadDrive;
   if (rc != kOk) return kPathNotFound;
+  // Entered at once: the scan enters every area.  Only a directory that
+  // cannot be entered is looked at to say why.
+  if (chdir(host.c_str()) == 0) return kOk;
+  const int chdir_errno = errno;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return kPathNotFound;
   if (!S_ISDIR(st.st_mode)) {
     errno = ENOTDIR;
     return kPathNotFound;
   }
-  if (chdir(host.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-  return kOk;
+  errno = chdir_errno;
+  return chdir_errno == EACCES ? kAccessDenied : kPathNotFound;
 }
 
 // A mask tried on every name of a directory.  "*.MSG", a star and a
@@ -63,11 +67,12 @@ class MaskMatch {
 // part way ends there, as a directory stream's would; one that cannot
 // start gives its errno (else 0).
 template <typename Keep>
-int ReadPlainFiles(int dir_fd, const std::string& mask, Keep&& keep) {
+int ReadPlainFiles(int dir_fd, const std::string& mask, Keep&& keep, bool fresh = false) {
   const MaskMatch matches(mask);
   constexpr size_t kRoom = 64 * 1024;
   const std::unique_ptr<char[]> buf(new char[kRoom]);
-  if (lseek(dir_fd, 0, SEEK_SET) != 0) return errno;
+  // A directory opened just now for the listing is at its start already.
+  if (!fresh && lseek(dir_fd, 0, SEEK_SET) != 0) return errno;
   for (bool first = true;; first = false) {
     const ssize_t got = getdents64(dir_fd, buf.get(), kRoom);
     if (got < 0 && errno == EINTR) continue;
@@ -96,15 +101,19 @@ int ReadPlainFiles(int dir_fd, const std::string& mask, std::vector<std::string>
 }
 
 int ReadNumberedFiles(int dir_fd, const std::string& mask, NameNumber number, int32_t least,
-                      NameList* names, int32_t* top) {
+                      NameList* names, int32_t* top, bool fresh = false) {
   *top = 0;
   if (number == nullptr)
-    return ReadPlainFiles(dir_fd, mask, [names](std::string_view n) { names->push_back(n); });
-  return ReadPlainFiles(dir_fd, mask, [&](std::string_view n) {
-    const int32_t k = number(n);
-    if (k > *top) *top = k;
-    if (k >= least) names->push_back(n);
-  });
+    return ReadPlainFiles(
+        dir_fd, mask, [names](std::string_view n) { names->push_back(n); }, fresh);
+  return ReadPlainFiles(
+      dir_fd, mask,
+      [&](std::string_view n) {
+        const int32_t k = number(n);
+        if (k > *top) *top = k;
+        if (k >= least) names->push_back(n);
+      },
+      fresh);
 }
 
 // Opens a directory to list it; -1 with errno set when it cannot be.
@@ -198,7 +207,7 @@ uint16_t ListNumberedFiles(const std::string& mask, NameNumber number, int32_t l
   *top = 0;
   const int fd = OpenDirToList(".");
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-  const int err = ReadNumberedFiles(fd, mask, number, least, names, top);
+  const int err = ReadNumberedFiles(fd, mask, number, least, names, top, true);
   ::close(fd);
   return err == 0 ? kOk : FromErrno(err);
 }
