@@ -89,6 +89,17 @@ void Gather(MailRecord* rec, const MailEntry& e) {
   rec->MsgNos[n - 1] = e.MsgNo;
 }
 
+// Gather of each entry of [first, last), in turn.
+void GatherRun(MailRecord* rec, const MailEntry* first, const MailEntry* last) {
+  int n = rec->MsgCount;
+  for (const MailEntry* e = first; e != last; ++e) {
+    if (n < kMaxRecordMsgs) ++n;
+    rec->AreaNos[n - 1] = e->AreaNo;
+    rec->MsgNos[n - 1] = e->MsgNo;
+  }
+  rec->MsgCount = static_cast<int16_t>(n);
+}
+
 // UserNo of every mail record ReadIndexFiles read back, in file order.
 std::vector<int16_t> read_back_owners;
 
@@ -154,18 +165,29 @@ void WriteIndexFiles() {
   std::vector<int16_t> owner;  // UserNo of record i
   std::vector<MailRecord> slice;
   slice.reserve(std::min(kSlice, static_cast<size_t>(UserCount)));
-  for (int32_t i = 0; i < MailCount; ++i) {
-    const MailEntry& e = MailTable[static_cast<size_t>(i)];
-    if (e.UserNo <= 0) continue;
-    const size_t u = static_cast<size_t>(e.UserNo);
+  // A user's entries mostly stand together (as read back from the index,
+  // then as the scan adds them): each run of them is numbered once and
+  // gathered with its count held in hand.
+  const MailEntry* const table = MailTable.data();
+  for (int32_t i = 0; i < MailCount;) {
+    const int16_t user = table[i].UserNo;
+    if (user <= 0) {
+      ++i;
+      continue;
+    }
+    const size_t u = static_cast<size_t>(user);
     if (u >= record_of.size()) record_of.resize(kMaxUsers + 1, -1);
     int32_t& r = record_of[u];
     if (r < 0) {
       r = static_cast<int32_t>(owner.size());
-      owner.push_back(e.UserNo);
+      owner.push_back(user);
       if (owner.size() <= kSlice) slice.emplace_back();
     }
-    if (static_cast<size_t>(r) < kSlice) Gather(&slice[static_cast<size_t>(r)], e);
+    int32_t end = i + 1;
+    while (end < MailCount && table[end].UserNo == user) ++end;
+    if (static_cast<size_t>(r) < kSlice)
+      GatherRun(&slice[static_cast<size_t>(r)], table + i, table + end);
+    i = end;
   }
   if (static_cast<size_t>(area_records) + 1 + owner.size() > static_cast<size_t>(kMaxDataRecords)) {
     dos::NoteFileProblem("write", IndexFilePath(kDataFileName),

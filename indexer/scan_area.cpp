@@ -328,8 +328,8 @@ std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& ar
   const int threads = dos::ScanThreads();
   if (threads <= 1 || (areas.empty() && !even_none)) return nullptr;
   const dos::PlanReads plan = PlanMessageReads;
-  auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", MessageNumber, kIndexedHeaderBytes,
-                                                plan, threads, dos::ScanEngine());
+  auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", MessageNumber, kIndexedHeaderBytes, plan,
+                                                threads, dos::ScanEngine());
   // Started first: a worker can take the first area as soon as it is
   // queued, while the rest are still being resolved here.
   ahead->Start();

@@ -201,8 +201,8 @@ TEST_F(ReadAheadTest, DirectoriesLeftUnreadAndAStopMidwayEndAtOnce) {
     for (int f = 1; f <= 300; ++f)
       Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".MSG", "x");
   for (int threads : {2, 4}) {
-    auto ahead =
-        std::make_unique<dos::ReadAhead>("*.MSG", nullptr, kHead, PlanAll, threads, dos::ReadEngine::kAuto);
+    auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", nullptr, kHead, PlanAll, threads,
+                                                  dos::ReadEngine::kAuto);
     std::vector<int> tickets;
     for (int d = 0; d < 4; ++d) tickets.push_back(ahead->Queue(Path("D" + std::to_string(d)), 0));
     ahead->Start();
