@@ -505,6 +505,7 @@ void ReadAhead::Start() {
 
 void ReadAhead::AwaitListing(int ticket) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  if (d.listed.Get() != Mark::kUnset) return;
   {
     // A listing no worker has got to yet is made here at once: waking a
     // worker for it and being woken again would take longer.
@@ -580,14 +581,17 @@ void ReadAhead::Done(int ticket) {
   }
   if (d.fd >= 0) ::close(d.fd);
   d.fd = -1;
+  // A directory listed with nothing to read gave its memory back when it
+  // was listed and held no place ahead: its end frees none, and no
+  // worker is woken for it.
+  if (d.buf == nullptr && d.listed.Get() != Mark::kUnset) return;
+  std::lock_guard<std::mutex> lock(s_->mu);
   if (d.buf != nullptr) {
     d.buf->Clear();
-    std::lock_guard<std::mutex> lock(s_->mu);
     s_->pool.emplace_back(d.buf);
     d.buf = nullptr;
   }
   // A place ahead is free.
-  std::lock_guard<std::mutex> lock(s_->mu);
   s_->Wake(1);
 }
 
