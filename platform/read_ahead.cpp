@@ -296,6 +296,11 @@ struct ReadAhead::State {
       if (d.list_rc == 0) {
         plan(b.names, top, d.arg, &b.plan);
         const size_t n = b.plan.files.size();
+        // Nothing to read: the descriptor goes now, not under the lock.
+        if (n == 0) {
+          ::close(d.fd);
+          d.fd = -1;
+        }
         b.cnames.resize(n);
         for (size_t k = 0; k < n; ++k) b.cnames[k] = b.names.c_str(b.plan.files[k]);
         // Heads come zero beyond what was read.  Digested by the worker
