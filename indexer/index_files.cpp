@@ -2,6 +2,7 @@
 #include "indexer/index_files.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -309,16 +310,23 @@ void ReadIndexFiles() {
     slot.HighMsg = static_cast<int16_t>(r.HighMsg + 1);
     slot.Scanned = false;
   }
-  std::vector<int16_t> owners;
-  owners.reserve(count - first_mail);
-  MailTable.reserve(MailTable.size() + entry_count);
+  std::vector<int16_t> owners(count - first_mail);
+  // Made at once and filled in place: some 100,000 entries on a large
+  // board, each appended on its own would be checked against the room.
+  const size_t table_before = MailTable.size();
+  MailTable.resize(table_before + entry_count);
+  MailEntry* out = MailTable.data() + table_before;
+  MailEntry* const end = MailTable.data() + MailTable.size();
   for (at = first_mail; at < count; ++at) {
     MailRecord r;
     std::memcpy(&r, record(at), sizeof r);
-    owners.push_back(r.UserNo);
-    for (int k = 0; k < r.MsgCount; ++k)
-      MailTable.push_back(MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]});
+    owners[at - first_mail] = r.UserNo;
+    // As checked in the first pass; within the room whatever was read.
+    const int n = std::clamp<int>(
+        r.MsgCount, 0, static_cast<int>(std::min<std::ptrdiff_t>(end - out, kMaxRecordMsgs)));
+    for (int k = 0; k < n; ++k) *out++ = MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]};
   }
+  MailTable.resize(static_cast<size_t>(out - MailTable.data()));
   rt::Strict(file.Close(), sites::kDataClose);
   MailCount = static_cast<int32_t>(MailTable.size()) + 1;
   read_back_owners = std::move(owners);
