@@ -2,6 +2,7 @@
 #include "indexer/index_files.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -79,6 +80,27 @@ class TempFile {
   bool pending_ = false;
 };
 
+// Adds entry e to its user's record.  A user with more than 50 entries
+// keeps the first 49 and the last.
+void Gather(MailRecord* rec, const MailEntry& e) {
+  int n = rec->MsgCount + 1;
+  if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
+  rec->MsgCount = static_cast<int16_t>(n);
+  rec->AreaNos[n - 1] = e.AreaNo;
+  rec->MsgNos[n - 1] = e.MsgNo;
+}
+
+// Gather of each entry of [first, last), in turn.
+void GatherRun(MailRecord* rec, const MailEntry* first, const MailEntry* last) {
+  int n = rec->MsgCount;
+  for (const MailEntry* e = first; e != last; ++e) {
+    if (n < kMaxRecordMsgs) ++n;
+    rec->AreaNos[n - 1] = e->AreaNo;
+    rec->MsgNos[n - 1] = e->MsgNo;
+  }
+  rec->MsgCount = static_cast<int16_t>(n);
+}
+
 // UserNo of every mail record ReadIndexFiles read back, in file order.
 std::vector<int16_t> read_back_owners;
 
@@ -132,19 +154,41 @@ void WriteIndexFiles() {
   const int area_records = WriteAreaRecords(&data);
 
   // One mail record per user, in the order of each user's first entry.
-  // The records are numbered first and then gathered a slice at a time,
-  // each slice in one pass over the mail table, and written as they are
-  // gathered: at the format's ceiling the records would take more memory
-  // than the table itself.
-  std::vector<int32_t> record_of(kMaxUsers + 1, -1);
+  // The records are numbered in one pass over the mail table, which
+  // gathers the first slice of them too; any further slice is gathered
+  // in a pass of its own, and each is written as it is gathered: at the
+  // format's ceiling the records would take more memory than the table
+  // itself.
+  constexpr size_t kSlice = 4096;
+  // Users are numbered up to UserCount; a table for every possible number
+  // is made only for an entry beyond it.
+  std::vector<int32_t> record_of(static_cast<size_t>(UserCount) + 1, -1);
   std::vector<int16_t> owner;  // UserNo of record i
-  for (int32_t i = 0; i < MailCount; ++i) {
-    const MailEntry& e = MailTable[static_cast<size_t>(i)];
-    if (e.UserNo <= 0) continue;
-    int32_t& r = record_of[static_cast<size_t>(e.UserNo)];
-    if (r >= 0) continue;
-    r = static_cast<int32_t>(owner.size());
-    owner.push_back(e.UserNo);
+  std::vector<MailRecord> slice;
+  slice.reserve(std::min(kSlice, static_cast<size_t>(UserCount)));
+  // A user's entries mostly stand together (as read back from the index,
+  // then as the scan adds them): each run of them is numbered once and
+  // gathered with its count held in hand.
+  const MailEntry* const table = MailTable.data();
+  for (int32_t i = 0; i < MailCount;) {
+    const int16_t user = table[i].UserNo;
+    if (user <= 0) {
+      ++i;
+      continue;
+    }
+    const size_t u = static_cast<size_t>(user);
+    if (u >= record_of.size()) record_of.resize(kMaxUsers + 1, -1);
+    int32_t& r = record_of[u];
+    if (r < 0) {
+      r = static_cast<int32_t>(owner.size());
+      owner.push_back(user);
+      if (owner.size() <= kSlice) slice.emplace_back();
+    }
+    int32_t end = i + 1;
+    while (end < MailCount && table[end].UserNo == user) ++end;
+    if (static_cast<size_t>(r) < kSlice)
+      GatherRun(&slice[static_cast<size_t>(r)], table + i, table + end);
+    i = end;
   }
   if (static_cast<size_t>(area_records) + 1 + owner.size() > static_cast<size_t>(kMaxDataRecords)) {
     dos::NoteFileProblem("write", IndexFilePath(kDataFileName),
@@ -176,23 +220,17 @@ void WriteIndexFiles() {
   data_file.RemoveStale(sites::kRemoveStaleData);
   data_file.Create(sites::kDataTemp);
   data_file.Append(data.data(), data.size(), sites::kDataTemp);
-  constexpr size_t kSlice = 4096;
-  std::vector<MailRecord> slice;
   for (size_t first = 0; first < owner.size(); first += kSlice) {
     const size_t count = std::min(kSlice, owner.size() - first);
-    slice.assign(count, MailRecord{});
-    for (int32_t i = 0; i < MailCount; ++i) {
-      const MailEntry& e = MailTable[static_cast<size_t>(i)];
-      if (e.UserNo <= 0) continue;
-      const size_t r = static_cast<size_t>(record_of[static_cast<size_t>(e.UserNo)]);
-      if (r < first || r >= first + count) continue;
-      // A user with more than 50 entries keeps the first 49 and the last.
-      MailRecord& rec = slice[r - first];
-      int n = rec.MsgCount + 1;
-      if (n > kMaxRecordMsgs) n = kMaxRecordMsgs;
-      rec.MsgCount = static_cast<int16_t>(n);
-      rec.AreaNos[n - 1] = e.AreaNo;
-      rec.MsgNos[n - 1] = e.MsgNo;
+    if (first > 0) {
+      slice.assign(count, MailRecord{});
+      for (int32_t i = 0; i < MailCount; ++i) {
+        const MailEntry& e = MailTable[static_cast<size_t>(i)];
+        if (e.UserNo <= 0) continue;
+        const size_t r = static_cast<size_t>(record_of[static_cast<size_t>(e.UserNo)]);
+        if (r < first || r >= first + count) continue;
+        Gather(&slice[r - first], e);
+      }
     }
     for (size_t k = 0; k < count; ++k) slice[k].UserNo = owner[first + k];
     data_file.Append(slice.data(), count * sizeof(MailRecord), sites::kDataTemp);
@@ -272,16 +310,23 @@ void ReadIndexFiles() {
     slot.HighMsg = static_cast<int16_t>(r.HighMsg + 1);
     slot.Scanned = false;
   }
-  std::vector<int16_t> owners;
-  owners.reserve(count - first_mail);
-  MailTable.reserve(MailTable.size() + entry_count);
+  std::vector<int16_t> owners(count - first_mail);
+  // Made at once and filled in place: some 100,000 entries on a large
+  // board, each appended on its own would be checked against the room.
+  const size_t table_before = MailTable.size();
+  MailTable.resize(table_before + entry_count);
+  MailEntry* out = MailTable.data() + table_before;
+  MailEntry* const end = MailTable.data() + MailTable.size();
   for (at = first_mail; at < count; ++at) {
     MailRecord r;
     std::memcpy(&r, record(at), sizeof r);
-    owners.push_back(r.UserNo);
-    for (int k = 0; k < r.MsgCount; ++k)
-      MailTable.push_back(MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]});
+    owners[at - first_mail] = r.UserNo;
+    // As checked in the first pass; within the room whatever was read.
+    const int n = std::clamp<int>(
+        r.MsgCount, 0, static_cast<int>(std::min<std::ptrdiff_t>(end - out, kMaxRecordMsgs)));
+    for (int k = 0; k < n; ++k) *out++ = MailEntry{r.UserNo, r.AreaNos[k], r.MsgNos[k]};
   }
+  MailTable.resize(static_cast<size_t>(out - MailTable.data()));
   rt::Strict(file.Close(), sites::kDataClose);
   MailCount = static_cast<int32_t>(MailTable.size()) + 1;
   read_back_owners = std::move(owners);

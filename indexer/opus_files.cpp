@@ -33,7 +33,7 @@ int AreaNumberFromName(const std::string& file_name) {
   return std::stoi(digits);
 }
 
-int MsgNumberFromName(const std::string& file_name) {
+int MsgNumberFromName(std::string_view file_name) {
   // Called for every name of every area: the digits are read in place.
   if (file_name.size() <= 4) return 0;
   const size_t digits = file_name.size() - 4;

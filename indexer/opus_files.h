@@ -138,6 +138,6 @@ int AreaNumberFromName(const std::string& file_name);
 // a number above kMaxMsgNo: such files are never looked at, since 9999
 // marks the end of the area records and a marked number must stay 16-bit.
 inline constexpr int kMaxMsgNo = 9998;
-int MsgNumberFromName(const std::string& file_name);
+int MsgNumberFromName(std::string_view file_name);
 
 }  // namespace indexer

@@ -26,11 +26,11 @@ namespace indexer {
 
 namespace {
 
-// The message files of the current directory, as the listing gives them.
-// One list serves every area in turn: grown afresh for each, thousands of
-// names would be moved again and again.
-std::vector<std::string>& MessageNames() {
-  static std::vector<std::string> names;
+// The message files of the current directory that a scan may open, as
+// the listing gives them.  One list serves every area in turn: grown
+// afresh for each, thousands of names would be moved again and again.
+dos::NameList& MessageNames() {
+  static dos::NameList names;
   return names;
 }
 
@@ -147,22 +147,18 @@ bool AreaSelected(int area_no) {
   return (!cfg.IncludeAreas || listed) && (!cfg.ExcludeAreas || !listed);
 }
 
-void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
-                      dos::ReadPlan* plan) {
-  // The scratch holds each name's number, then, for the numbers from the
-  // first one examined up to the top, the file of each as a position in
-  // names (-1: a gap).  "0012.MSG" is not the file of message 12, though
-  // its number counts for the top.  Where two names differ only in case,
-  // the one spelt "<n>.MSG" wins, as it would when opened; otherwise the
-  // first listed.
+namespace {
+
+// The plan from the names' numbers, in plan->scratch[0, names.size()).
+// The scratch then holds, for the numbers from the first one examined up
+// to the top, the file of each as a position in names (-1: a gap).
+// "0012.MSG" is not the file of message 12, though its number counts for
+// the top.  Where two names differ only in case, the one spelt "<n>.MSG"
+// wins, as it would when opened; otherwise the first listed.
+template <typename Names>
+void PlanFromNumbers(const Names& names, int top, int32_t first_msg, dos::ReadPlan* plan) {
   std::vector<int32_t>& scratch = plan->scratch;
   const size_t count = names.size();
-  scratch.resize(count);
-  int top = 0;
-  for (size_t k = 0; k < count; ++k) {
-    scratch[k] = MsgNumberFromName(names[k]);
-    if (scratch[k] > top) top = scratch[k];
-  }
   plan->files.clear();
   plan->tags.clear();
   plan->summary = top;
@@ -174,11 +170,11 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
     return scratch[count + static_cast<size_t>(n - first)];
   };
   for (size_t k = 0; k < count; ++k) {
-    const std::string& name = names[k];
+    const std::string_view name = names[k];
     const int n = scratch[k];
     if (n < first || name[0] == '0') continue;
     int32_t& slot = by_number(n);
-    if (slot >= 0 && name.compare(name.size() - 4, 4, ".MSG") != 0) continue;
+    if (slot >= 0 && name.substr(name.size() - 4) != ".MSG") continue;
     slot = static_cast<int32_t>(k);
   }
   for (int n = first; n <= top; ++n) {
@@ -186,6 +182,30 @@ void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
     plan->files.push_back(static_cast<uint32_t>(by_number(n)));
     plan->tags.push_back(n);
   }
+}
+
+int32_t MessageNumber(std::string_view name) { return MsgNumberFromName(name); }
+
+}  // namespace
+
+void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
+                      dos::ReadPlan* plan) {
+  std::vector<int32_t>& scratch = plan->scratch;
+  scratch.resize(names.size());
+  int top = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    scratch[k] = MsgNumberFromName(names[k]);
+    if (scratch[k] > top) top = scratch[k];
+  }
+  PlanFromNumbers(names, top, first_msg, plan);
+}
+
+void PlanMessageReads(const dos::NameList& names, int32_t top, int32_t first_msg,
+                      dos::ReadPlan* plan) {
+  std::vector<int32_t>& scratch = plan->scratch;
+  scratch.resize(names.size());
+  for (size_t k = 0; k < names.size(); ++k) scratch[k] = MsgNumberFromName(names[k]);
+  PlanFromNumbers(names, top, first_msg, plan);
 }
 
 bool ScanArea(int area_no, int first_msg) {
@@ -205,7 +225,7 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
 
   // Which numbers have a file and what to open for each: from the
   // workers' listing of this very directory, or from our own.
-  const std::vector<std::string>* names = nullptr;
+  const dos::NameList* names = nullptr;
   dos::ReadPlan own_plan;
   const dos::ReadPlan* plan = &own_plan;
   uint16_t list_rc = 0;
@@ -213,8 +233,9 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
     list_rc = ahead->Listing(ticket, &plan);
   } else {
     names = &MessageNames();
-    list_rc = dos::ListPlainFiles("*.MSG", &MessageNames());
-    if (list_rc == 0) PlanMessageReads(*names, first_msg, &own_plan);
+    int32_t top = 0;
+    list_rc = dos::ListNumberedFiles("*.MSG", MessageNumber, first_msg, &MessageNames(), &top);
+    if (list_rc == 0) PlanMessageReads(*names, top, first_msg, &own_plan);
   }
   if (list_rc != 0) {
     if (ListingFoundNoDir(list_rc) || dos::CurrentDirRemoved()) return false;
@@ -247,7 +268,7 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
           read = ReadOwnHead(head.name, &digest);
         }
       } else {
-        read = ReadOwnHead((*names)[plan->files[next]], &digest);
+        read = ReadOwnHead(names->c_str(plan->files[next]), &digest);
       }
       ++next;
       if (read) {
@@ -306,10 +327,13 @@ std::unique_ptr<dos::ReadAhead> StartReadAhead(const std::vector<AreaToScan>& ar
                                                bool even_none = false) {
   const int threads = dos::ScanThreads();
   if (threads <= 1 || (areas.empty() && !even_none)) return nullptr;
-  auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", kIndexedHeaderBytes, PlanMessageReads,
+  const dos::PlanReads plan = PlanMessageReads;
+  auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", MessageNumber, kIndexedHeaderBytes, plan,
                                                 threads, dos::ScanEngine());
-  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
+  // Started first: a worker can take the first area as soon as it is
+  // queued, while the rest are still being resolved here.
   ahead->Start();
+  for (const AreaToScan& area : areas) ahead->Queue(area.path, area.first_msg);
   return ahead;
 }
 

@@ -75,5 +75,10 @@ bool ScanAreaFrom(int area_no, int first_msg, dos::ReadAhead* ahead, int ticket,
 // the highest number among the names, 0 when there is none.
 void PlanMessageReads(const std::vector<std::string>& names, int32_t first_msg,
                       dos::ReadPlan* plan);
+// The same from a listing that kept only the names numbered (by
+// MsgNumberFromName) at least first_msg, top being the highest number of
+// all the names listed.
+void PlanMessageReads(const dos::NameList& names, int32_t top, int32_t first_msg,
+                      dos::ReadPlan* plan);
 
 }  // namespace indexer

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
+#include "platform/read_ahead.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "shell/shell.h"
@@ -125,7 +126,9 @@ void RunUpdate() {
   const IndexWriterLock lock;
   // The areas are listed from here on, while the user file and the index
   // are read; should the index turn out otherwise, the scan starts afresh.
-  EarlyReadAhead early(ExpectedAreas());
+  // On one thread nothing is read ahead, and the index need not be
+  // looked at twice.
+  EarlyReadAhead early(dos::ScanThreads() > 1 ? ExpectedAreas() : std::vector<AreaToScan>());
   LoadUserTable();
   ReadIndexFiles();
   if (!MailOwnersUnchanged()) RebuildFromBoard();

@@ -25,14 +25,18 @@ uint16_t EnterDir(const std::string& path, std::string* host_out) {
   uint16_t rc = ResolvePath(path, &host);
   if (rc == kBadDrive) return kBadDrive;
   if (rc != kOk) return kPathNotFound;
+  // Entered at once: the scan enters every area.  Only a directory that
+  // cannot be entered is looked at to say why.
+  if (chdir(host.c_str()) == 0) return kOk;
+  const int chdir_errno = errno;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return kPathNotFound;
   if (!S_ISDIR(st.st_mode)) {
     errno = ENOTDIR;
     return kPathNotFound;
   }
-  if (chdir(host.c_str()) != 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
-  return kOk;
+  errno = chdir_errno;
+  return chdir_errno == EACCES ? kAccessDenied : kPathNotFound;
 }
 
 // A mask tried on every name of a directory.  "*.MSG", a star and a
@@ -56,16 +60,19 @@ class MaskMatch {
 };
 
 // The plain files of an open directory whose names match mask, in
-// directory order, from its start.  The entries are taken from the system
-// 64 KB at a time, without the C library's directory stream: an area of
-// thousands of names then costs a handful of calls, and no lock or copy
-// per name.  A listing that fails part way ends there, as a directory
-// stream's would; one that cannot start gives its errno (else 0).
-int ReadPlainFiles(int dir_fd, const std::string& mask, std::vector<std::string>* names) {
+// directory order, from its start, each handed to keep as it is met.  The
+// entries are taken from the system 64 KB at a time, without the C
+// library's directory stream: an area of thousands of names then costs a
+// handful of calls, and no lock or copy per name.  A listing that fails
+// part way ends there, as a directory stream's would; one that cannot
+// start gives its errno (else 0).
+template <typename Keep>
+int ReadPlainFiles(int dir_fd, const std::string& mask, Keep&& keep, bool fresh = false) {
   const MaskMatch matches(mask);
   constexpr size_t kRoom = 64 * 1024;
   const std::unique_ptr<char[]> buf(new char[kRoom]);
-  if (lseek(dir_fd, 0, SEEK_SET) != 0) return errno;
+  // A directory opened just now for the listing is at its start already.
+  if (!fresh && lseek(dir_fd, 0, SEEK_SET) != 0) return errno;
   for (bool first = true;; first = false) {
     const ssize_t got = getdents64(dir_fd, buf.get(), kRoom);
     if (got < 0 && errno == EINTR) continue;
@@ -76,16 +83,37 @@ int ReadPlainFiles(int dir_fd, const std::string& mask, std::vector<std::string>
       at += e->d_reclen;
       const char* n = e->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      if (!matches(n)) continue;
+      const std::string_view name(n);
+      if (!matches(name)) continue;
       // Plain files only: directories, devices and the like are not listed.
       bool regular = e->d_type == DT_REG;
       if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
         struct stat st;
         regular = fstatat(dir_fd, n, &st, 0) == 0 && S_ISREG(st.st_mode);
       }
-      if (regular) names->emplace_back(n);
+      if (regular) keep(name);
     }
   }
+}
+
+int ReadPlainFiles(int dir_fd, const std::string& mask, std::vector<std::string>* names) {
+  return ReadPlainFiles(dir_fd, mask, [names](std::string_view n) { names->emplace_back(n); });
+}
+
+int ReadNumberedFiles(int dir_fd, const std::string& mask, NameNumber number, int32_t least,
+                      NameList* names, int32_t* top, bool fresh = false) {
+  *top = 0;
+  if (number == nullptr)
+    return ReadPlainFiles(
+        dir_fd, mask, [names](std::string_view n) { names->push_back(n); }, fresh);
+  return ReadPlainFiles(
+      dir_fd, mask,
+      [&](std::string_view n) {
+        const int32_t k = number(n);
+        if (k > *top) *top = k;
+        if (k >= least) names->push_back(n);
+      },
+      fresh);
 }
 
 // Opens a directory to list it; -1 with errno set when it cannot be.
@@ -131,6 +159,13 @@ uint16_t ListPlainFilesAt(int dir_fd, const std::string& mask, std::vector<std::
   return err == 0 ? kOk : FromErrno(err);
 }
 
+uint16_t ListNumberedFilesAt(int dir_fd, const std::string& mask, NameNumber number, int32_t least,
+                             NameList* names, int32_t* top) {
+  names->clear();
+  const int err = ReadNumberedFiles(dir_fd, mask, number, least, names, top);
+  return err == 0 ? kOk : FromErrno(err);
+}
+
 std::string GetCurrentDir(int) {
   char buf[4096];
   if (getcwd(buf, sizeof buf) == nullptr) return ".";
@@ -162,6 +197,17 @@ uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names
   // entered, one that may be entered but not read) says so, as the
   // listing of an open directory does.
   const int err = ReadPlainFiles(fd, mask, names);
+  ::close(fd);
+  return err == 0 ? kOk : FromErrno(err);
+}
+
+uint16_t ListNumberedFiles(const std::string& mask, NameNumber number, int32_t least,
+                           NameList* names, int32_t* top) {
+  names->clear();
+  *top = 0;
+  const int fd = OpenDirToList(".");
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+  const int err = ReadNumberedFiles(fd, mask, number, least, names, top, true);
   ::close(fd);
   return err == 0 ? kOk : FromErrno(err);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -32,6 +33,44 @@ uint16_t FindFirstEntry(const std::string& pattern, int attributes, SearchRec* r
 // as FindFirstEntry and FindNextEntry give them; 0 also when there is
 // none, else the code FindFirstEntry gives.
 uint16_t ListPlainFiles(const std::string& mask, std::vector<std::string>* names);
+
+// The names of a listing one after another, each ended by a NUL, with
+// where each begins: thousands of names take two allocations, not one
+// string each.
+class NameList {
+ public:
+  void clear() {
+    bytes_.clear();
+    starts_.clear();
+  }
+  void reserve(size_t names) { starts_.reserve(names); }
+  void push_back(std::string_view name) {
+    starts_.push_back(static_cast<uint32_t>(bytes_.size()));
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    bytes_.push_back(0);
+  }
+  size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  const char* c_str(size_t k) const { return bytes_.data() + starts_[k]; }
+  std::string_view operator[](size_t k) const {
+    const size_t end = k + 1 < starts_.size() ? starts_[k + 1] : bytes_.size();
+    return std::string_view(c_str(k), end - 1 - starts_[k]);
+  }
+
+ private:
+  std::vector<char> bytes_;
+  std::vector<uint32_t> starts_;
+};
+
+// A name's number, for a listing that keeps only some of its names.
+using NameNumber = int32_t (*)(std::string_view name);
+
+// As ListPlainFiles, but only the names whose number is at least least
+// are kept (in directory order), and *top is the highest number of every
+// name that matched.  A scan that has examined most of a directory before
+// need not keep thousands of names to find the few it has not.
+uint16_t ListNumberedFiles(const std::string& mask, NameNumber number, int32_t least,
+                           NameList* names, int32_t* top);
 
 // True when the current directory has been removed since it was entered
 // (its name gone, nothing in it can be opened any more).

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/ascii_case.h"
+#include "platform/dir_listing.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -300,6 +301,53 @@ TEST_F(DriveTest, ListsEveryMatchOfALargeDirectory) {
   // A list handed in is replaced, not added to.
   ASSERT_EQ(dos::ListPlainFiles("*.MSG", &made), dos::kOk);
   EXPECT_EQ(made.size(), 3000u);
+}
+
+// A numbered listing keeps, in directory order, exactly the names of the
+// full listing that are numbered at least the least, and gives the top
+// number of every name; without a number it keeps them all.
+TEST_F(DriveTest, NumberedListingKeepsTheNamesFromTheLeastUp) {
+  for (int n = 1; n <= 3000; ++n)
+    Make("AREA/" + std::to_string(n) + (n % 3 == 0 ? ".msg" : ".MSG"));
+  Make("AREA/0012.MSG");
+  Make("AREA/X.MSG");
+  Make("AREA/77.TXT");
+  Make("AREA/9000.MSG/inner");  // a directory: not listed, nor counted
+  ASSERT_EQ(dos::ChangeDir("C:\\AREA"), dos::kOk);
+  const dos::NameNumber digits = [](std::string_view name) {
+    int32_t n = 0;
+    for (char c : name.substr(0, name.find('.'))) {
+      if (c < '0' || c > '9') return 0;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  std::vector<std::string> all;
+  ASSERT_EQ(dos::ListPlainFiles("*.MSG", &all), dos::kOk);
+  for (int32_t least : {0, 1, 12, 2999, 3000, 3001}) {
+    std::vector<std::string> want;
+    for (const std::string& name : all)
+      if (digits(name) >= least) want.push_back(name);
+    dos::NameList got;
+    got.push_back("left from before");
+    int32_t top = -1;
+    ASSERT_EQ(dos::ListNumberedFiles("*.MSG", digits, least, &got, &top), dos::kOk);
+    EXPECT_EQ(top, 3000) << least;
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < got.size(); ++k) {
+      kept.emplace_back(got[k]);
+      EXPECT_STREQ(got.c_str(k), kept.back().c_str());
+    }
+    EXPECT_EQ(kept, want) << least;
+  }
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  dos::NameList every;
+  int32_t top = -1;
+  ASSERT_EQ(dos::ListNumberedFilesAt(fd, "*.MSG", nullptr, 5000, &every, &top), dos::kOk);
+  ::close(fd);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(every.size(), all.size());
 }
 
 TEST(WildcardMatch, FollowsDosNames) {

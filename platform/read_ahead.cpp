@@ -133,9 +133,8 @@ class Mark {
 // the read-ahead needs no more memory than its largest directories and
 // the workers do not allocate once the first directories are read.
 struct Buffers {
-  std::vector<std::string> names;   // the listing, while the plan is made
-  std::vector<char> packed;         // the plan's names
-  std::vector<const char*> cnames;  // into packed
+  NameList names;                   // the listing's names the plan may take
+  std::vector<const char*> cnames;  // the plan's, into names
   ReadPlan plan;
   std::vector<uint8_t> heads;  // plan size x head_bytes, or none (see Read)
   std::vector<HeadResult> results;
@@ -201,6 +200,7 @@ struct Worker {
 
 struct ReadAhead::State {
   std::string mask;
+  NameNumber number;
   size_t head_bytes;
   PlanReads plan;
   int threads;
@@ -287,27 +287,22 @@ struct ReadAhead::State {
       // Room for as many names as the largest listing so far, taken at
       // once rather than grown name by name.
       b.names.reserve(largest_listing.load(std::memory_order_relaxed));
-      d.list_rc = ListPlainFilesAt(d.fd, mask, &b.names);
+      // Only the names the plan may take are kept: an area whose messages
+      // were all examined before keeps none of its thousands.
+      int32_t top = 0;
+      d.list_rc = ListNumberedFilesAt(d.fd, mask, number, d.arg, &b.names, &top);
       if (b.names.size() > largest_listing.load(std::memory_order_relaxed))
         largest_listing.store(b.names.size(), std::memory_order_relaxed);
       if (d.list_rc == 0) {
-        plan(b.names, d.arg, &b.plan);
+        plan(b.names, top, d.arg, &b.plan);
         const size_t n = b.plan.files.size();
-        // Only the names the plan reads are kept, one after the other: an
-        // area whose messages were all examined before keeps none of its
-        // thousands, and the listing's room goes back at once.
-        size_t bytes = 0;
-        for (size_t k = 0; k < n; ++k) bytes += b.names[b.plan.files[k]].size() + 1;
-        b.packed.resize(bytes);
-        b.cnames.resize(n);
-        char* at = b.packed.data();
-        for (size_t k = 0; k < n; ++k) {
-          const std::string& name = b.names[b.plan.files[k]];
-          std::memcpy(at, name.c_str(), name.size() + 1);
-          b.cnames[k] = at;
-          at += name.size() + 1;
+        // Nothing to read: the descriptor goes now, not under the lock.
+        if (n == 0) {
+          ::close(d.fd);
+          d.fd = -1;
         }
-        std::vector<std::string>().swap(b.names);
+        b.cnames.resize(n);
+        for (size_t k = 0; k < n; ++k) b.cnames[k] = b.names.c_str(b.plan.files[k]);
         // Heads come zero beyond what was read.  Digested by the worker
         // that reads them, they are kept nowhere (see Read).
         if (digest.load(std::memory_order_acquire) != nullptr) {
@@ -449,10 +444,11 @@ struct ReadAhead::State {
   }
 };
 
-ReadAhead::ReadAhead(std::string mask, size_t head_bytes, PlanReads plan, int threads,
-                     ReadEngine engine)
+ReadAhead::ReadAhead(std::string mask, NameNumber number, size_t head_bytes, PlanReads plan,
+                     int threads, ReadEngine engine)
     : s_(new State) {
   s_->mask = std::move(mask);
+  s_->number = number;
   s_->head_bytes = head_bytes > 0xFFFF ? 0xFFFF : head_bytes;
   s_->plan = plan;
   s_->threads = threads < 1 ? 1 : threads;
@@ -514,6 +510,7 @@ void ReadAhead::Start() {
 
 void ReadAhead::AwaitListing(int ticket) {
   Dir& d = *s_->dirs[static_cast<size_t>(ticket)];
+  if (d.listed.Get() != Mark::kUnset) return;
   {
     // A listing no worker has got to yet is made here at once: waking a
     // worker for it and being woken again would take longer.
@@ -589,14 +586,17 @@ void ReadAhead::Done(int ticket) {
   }
   if (d.fd >= 0) ::close(d.fd);
   d.fd = -1;
+  // A directory listed with nothing to read gave its memory back when it
+  // was listed and held no place ahead: its end frees none, and no
+  // worker is woken for it.
+  if (d.buf == nullptr && d.listed.Get() != Mark::kUnset) return;
+  std::lock_guard<std::mutex> lock(s_->mu);
   if (d.buf != nullptr) {
     d.buf->Clear();
-    std::lock_guard<std::mutex> lock(s_->mu);
     s_->pool.emplace_back(d.buf);
     d.buf = nullptr;
   }
   // A place ahead is free.
-  std::lock_guard<std::mutex> lock(s_->mu);
   s_->Wake(1);
 }
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_dir.h"
+
 namespace dos {
 
 // Which files of a listing the caller wants, in the order it will ask for
@@ -35,9 +37,11 @@ struct ReadPlan {
   std::vector<int32_t> scratch;  // the planner's own, kept from plan to plan
 };
 
-// Makes the plan from a listing and the argument the directory was queued
-// with.  Runs on a worker: it may use nothing but its arguments.
-using PlanReads = void (*)(const std::vector<std::string>& names, int32_t arg, ReadPlan* plan);
+// Makes the plan from a listing (the names numbered at least the
+// argument, with the highest number of all; see ReadAhead) and the
+// argument the directory was queued with.  Runs on a worker: it may use
+// nothing but its arguments.
+using PlanReads = void (*)(const NameList& names, int32_t top, int32_t arg, ReadPlan* plan);
 
 // What the caller wants to know of a head, worked out by the worker that
 // read it while the head is still in its processor's cache, so that the
@@ -77,9 +81,12 @@ ReadEngine ScanEngine();
 
 class ReadAhead {
  public:
-  // mask: the DOS wildcard of the files listed ("*.MSG"); head_bytes: how
-  // much of each file is read.
-  ReadAhead(std::string mask, size_t head_bytes, PlanReads plan, int threads, ReadEngine engine);
+  // mask: the DOS wildcard of the files listed ("*.MSG"); number: a
+  // name's number, the plan being given only the names numbered at least
+  // the directory's argument (null: every name, the top 0); head_bytes:
+  // how much of each file is read.
+  ReadAhead(std::string mask, NameNumber number, size_t head_bytes, PlanReads plan, int threads,
+            ReadEngine engine);
   ~ReadAhead();  // stops the workers, whatever they are doing
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

@@ -25,7 +25,7 @@ constexpr size_t kHead = 187;
 
 // Every listed file, in name order, tagged with its position; the summary
 // counts them.
-void PlanAll(const std::vector<std::string>& names, int32_t, dos::ReadPlan* plan) {
+void PlanAll(const dos::NameList& names, int32_t, int32_t, dos::ReadPlan* plan) {
   std::vector<uint32_t> order(names.size());
   for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(),
@@ -166,7 +166,7 @@ TEST_F(ReadAheadTest, EveryQueuedDirectoryComesBackInTheCallersOrder) {
   for (const char* engine : {"threads", "uring"}) {
     for (int threads : {1, 2, 5}) {
       SCOPED_TRACE(std::string(engine) + " x " + std::to_string(threads));
-      dos::ReadAhead ahead("*.MSG", kHead, PlanAll, threads,
+      dos::ReadAhead ahead("*.MSG", nullptr, kHead, PlanAll, threads,
                            engine[0] == 't' ? dos::ReadEngine::kThreads : dos::ReadEngine::kUring);
       std::vector<int> tickets;
       for (int d = 0; d < kDirs; ++d)
@@ -201,8 +201,8 @@ TEST_F(ReadAheadTest, DirectoriesLeftUnreadAndAStopMidwayEndAtOnce) {
     for (int f = 1; f <= 300; ++f)
       Write("D" + std::to_string(d) + "/" + std::to_string(f) + ".MSG", "x");
   for (int threads : {2, 4}) {
-    auto ahead =
-        std::make_unique<dos::ReadAhead>("*.MSG", kHead, PlanAll, threads, dos::ReadEngine::kAuto);
+    auto ahead = std::make_unique<dos::ReadAhead>("*.MSG", nullptr, kHead, PlanAll, threads,
+                                                  dos::ReadEngine::kAuto);
     std::vector<int> tickets;
     for (int d = 0; d < 4; ++d) tickets.push_back(ahead->Queue(Path("D" + std::to_string(d)), 0));
     ahead->Start();
@@ -238,7 +238,7 @@ TEST_F(ReadAheadTest, HeadsReadAfterTheDigestIsSetComeDigested) {
   for (const char* engine : {"threads", "uring"}) {
     for (bool before_start : {true, false}) {
       SCOPED_TRACE(std::string(engine) + (before_start ? ", digest first" : ", digest later"));
-      dos::ReadAhead ahead("*.MSG", kHead, PlanAll, 3,
+      dos::ReadAhead ahead("*.MSG", nullptr, kHead, PlanAll, 3,
                            engine[0] == 't' ? dos::ReadEngine::kThreads : dos::ReadEngine::kUring);
       if (before_start) ahead.SetDigest(SumOfHead);
       std::vector<int> tickets;
