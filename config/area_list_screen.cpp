@@ -7,8 +7,8 @@
 #include "config/editor_screens.h"
 #include "config/entry_number.h"
 #include "config/settings.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 namespace config {
 

@@ -9,8 +9,8 @@
 #include "config/entry_number.h"
 #include "config/menu_bar.h"
 #include "config/settings.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 namespace config {
 

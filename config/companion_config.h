@@ -9,7 +9,7 @@
 
 #include "config/config_block.h"
 #include "config/settings.h"
-#include "platform/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 namespace config {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "platform/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 namespace config {
 

@@ -9,8 +9,8 @@
 #include "config/path_entry.h"
 #include "config/save_config.h"
 #include "config/settings.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 namespace config {
 

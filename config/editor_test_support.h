@@ -8,9 +8,9 @@
 
 #include "config/config_block.h"
 #include "config/config_editor.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 

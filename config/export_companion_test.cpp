@@ -12,7 +12,7 @@
 #include "config/config_block.h"
 #include "config/editor_test_support.h"
 #include "config/save_config.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 

@@ -6,7 +6,7 @@
 #include "config/editor_screens.h"
 #include "config/menu_bar.h"
 #include "config/settings.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace config {
 

@@ -2,9 +2,9 @@
 #include "config/companion_config.h"
 #include "config/error_sites.h"
 #include "config/save_config.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace config {
 

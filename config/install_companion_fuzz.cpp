@@ -10,7 +10,7 @@
 #include "config/save_config.h"
 #include "fuzz/fuzz_support.h"
 #include "getmail/settings_from_block.h"
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 using namespace fuzzsupport;
 

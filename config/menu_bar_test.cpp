@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/editor_test_support.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace config {
 namespace {

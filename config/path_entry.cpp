@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/ascii_case.h"
+#include "platform/dos/ascii_case.h"
 
 namespace config {
 

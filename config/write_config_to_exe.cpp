@@ -2,9 +2,9 @@
 #include "config/companion_config.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
-#include "platform/dos_error.h"
-#include "platform/program_block.h"
-#include "platform/system.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/system.h"
 
 namespace config {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace fuzzsupport {
 

@@ -9,12 +9,12 @@
 #include "getmail/task.h"
 #include "indexer/opus_files.h"
 #include "log/exit_logging.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/failure_note.h"
-#include "platform/file_lock.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/file_lock.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace getmail {
 

@@ -11,7 +11,7 @@
 
 #include "getmail/message_block.h"
 #include "indexer/index_records.h"
-#include "platform/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 namespace getmail {
 

@@ -15,7 +15,7 @@
 #include "getmail/mail_report.h"
 #include "getmail/own_mail.h"
 #include "indexer/opus_files.h"
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 using namespace fuzzsupport;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "log/exit_logging.h"
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 #include "tests/testlib/index_pair.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "getmail/display_file.h"
 
-#include "platform/dos_file.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
 
 namespace getmail {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A display file being written for the board.  The new contents go into
-// a shadow beside the file (platform/shadow_file.h) and take the file's
+// a shadow beside the file (platform/dos/shadow_file.h) and take the file's
 // place only when complete: a board reading the file meanwhile finds
 // the file as it was (emptied as the run began), never half a report.
 // Output is gathered and written in blocks; every failure to create,
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "getmail/error_sites.h"
-#include "platform/shadow_file.h"
+#include "platform/dos/shadow_file.h"
 
 namespace getmail {
 

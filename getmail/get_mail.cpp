@@ -4,19 +4,20 @@
 #include <cerrno>
 #include <vector>
 
+#include "config/display_names.h"
 #include "getmail/caller_lookup.h"
 #include "getmail/error_sites.h"
 #include "getmail/mail_report.h"
 #include "getmail/own_mail.h"
 #include "getmail/task.h"
 #include "log/exit_logging.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
-#include "platform/std_output.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/std_output.h"
 
 namespace getmail {
 
@@ -105,8 +106,8 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
   saved_directory = dos::GetCurrentDir();
   const char letter = TaskLetter(task_parameter);
   const std::string suffix = TaskSuffix(letter);
-  pending_report.list_path = Anchored(MailListPath(s.OutputPath, suffix));
-  pending_report.text_path = Anchored(MessageTextPath(s.OutputPath, suffix));
+  pending_report.list_path = Anchored(config::MailListPath(s.OutputPath, suffix));
+  pending_report.text_path = Anchored(config::MessageTextPath(s.OutputPath, suffix));
   pending_report.pending = true;
   // Before anything that can wait (a board file on a stuck mount, the
   // index): whatever becomes of this run, the board no longer has the

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "getmail/mail_report.h"
 
+#include "config/display_names.h"
 #include "getmail/display_codes.h"
 #include "getmail/display_file.h"
 #include "getmail/error_sites.h"
 #include "getmail/message_reader.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace getmail {
 
@@ -98,7 +99,7 @@ struct ListState {
 
 void WriteMailReport(const Settings& s, const std::string& suffix, CallerMail* caller) {
   DisplayFile text;
-  text.Create(MessageTextPath(s.OutputPath, suffix), sites::kTextCreate);
+  text.Create(config::MessageTextPath(s.OutputPath, suffix), sites::kTextCreate);
   text.Write(
       "\x0B"
       "Do you want to Read mail [Y/n]" +
@@ -131,7 +132,7 @@ void WriteNoMailReport(const Settings& s, const std::string& suffix) {
   if (s.PauseAfterDisplay) list.Write(PauseText(s, true));
   list.Close();
   // The message texts of an earlier caller must not stay behind for this one.
-  const std::string text_path = MessageTextPath(s.OutputPath, suffix);
+  const std::string text_path = config::MessageTextPath(s.OutputPath, suffix);
   if (dos::Exists(text_path)) {
     dos::File text;
     rt::Strict(text.Create(text_path), sites::kTextEmpty.open);
@@ -140,14 +141,6 @@ void WriteNoMailReport(const Settings& s, const std::string& suffix) {
 }
 
 }  // namespace
-
-std::string MailListPath(const std::string& output_path, const std::string& task_suffix) {
-  return output_path + "\\vlist" + task_suffix + ".bbs";
-}
-
-std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix) {
-  return output_path + "\\msgbase" + task_suffix + ".bbs";
-}
 
 std::string MailList(const Settings& s, const std::string& task_suffix, MailRecord* mail,
                      const ListHooks& hooks) {

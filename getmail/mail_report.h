@@ -14,10 +14,6 @@
 
 namespace getmail {
 
-// OutputPath\vlist<suffix>.bbs and OutputPath\msgbase<suffix>.bbs.
-std::string MailListPath(const std::string& output_path, const std::string& task_suffix);
-std::string MessageTextPath(const std::string& output_path, const std::string& task_suffix);
-
 // Enters the area's directory and builds the quoted description from the
 // first line of its Dir.BBS, cut to 60 characters; empty when either is
 // missing.  The directory is left as it is: the flow restores its own.

@@ -7,10 +7,10 @@
 
 #include "getmail/display_file.h"
 #include "getmail/own_mail.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_path.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 

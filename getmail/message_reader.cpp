@@ -11,13 +11,13 @@
 #include "getmail/display_codes.h"
 #include "getmail/error_sites.h"
 #include "indexer/opus_files.h"
-#include "platform/console.h"
-#include "platform/dir_files.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/dir_files.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace getmail {
 

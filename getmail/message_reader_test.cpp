@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/board.h"
 
 namespace getmail {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "tests/testlib/board.h"
 
 namespace getmail {

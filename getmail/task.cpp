@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/ascii_case.h"
-#include "platform/system.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/system.h"
 
 namespace getmail {
 

@@ -9,9 +9,9 @@
 #include "indexer/tables.h"
 #include "indexer/writer_lock.h"
 #include "log/activity_log.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 #include "shell/shell.h"
 
 namespace indexer {

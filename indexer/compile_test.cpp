@@ -3,7 +3,7 @@
 
 #include "indexer/board_fixture_for_test.h"
 #include "indexer/tables.h"
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace indexer_test {
 namespace {

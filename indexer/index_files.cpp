@@ -10,9 +10,9 @@
 #include "config/config_block.h"
 #include "indexer/error_sites.h"
 #include "indexer/tables.h"
-#include "platform/dos_file.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
 #include "shell/shell.h"
 
 namespace indexer {

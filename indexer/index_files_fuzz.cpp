@@ -14,7 +14,7 @@
 #include "indexer/index_files.h"
 #include "indexer/tables.h"
 #include "indexer/update.h"
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 using namespace fuzzsupport;
 
@@ -34,7 +34,7 @@ const std::string& AreasDir() {
 }
 
 bool IsHostDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

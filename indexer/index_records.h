@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 namespace indexer {
 

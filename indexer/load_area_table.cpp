@@ -5,10 +5,10 @@
 #include "indexer/error_sites.h"
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
 
 namespace indexer {
 

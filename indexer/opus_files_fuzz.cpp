@@ -13,7 +13,7 @@
 #include "indexer/opus_files.h"
 #include "indexer/scan_area.h"
 #include "indexer/tables.h"
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 using namespace fuzzsupport;
 

@@ -13,14 +13,14 @@
 #include "indexer/error_sites.h"
 #include "indexer/opus_files.h"
 #include "indexer/tables.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/read_ahead.h"
-#include "platform/runtime.h"
+#include "platform/bulk_read/read_ahead.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace indexer {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "indexer/opus_files.h"
-#include "platform/read_ahead.h"
+#include "platform/bulk_read/read_ahead.h"
 
 namespace indexer {
 

@@ -18,12 +18,12 @@
 #include "indexer/tables.h"
 #include "indexer/writer_lock.h"
 #include "log/activity_log.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/read_ahead.h"
-#include "platform/runtime.h"
-#include "platform/system.h"
+#include "platform/bulk_read/read_ahead.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/system.h"
+#include "platform/terminal/console.h"
 #include "shell/shell.h"
 
 namespace indexer {

@@ -8,9 +8,9 @@
 #include "indexer/error_sites.h"
 #include "indexer/index_files.h"
 #include "indexer/index_records.h"
-#include "platform/dos_error.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
 #include "shell/shell.h"
 
 namespace indexer {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/file_lock.h"
+#include "platform/dos/file_lock.h"
 
 namespace indexer {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "log/error_sites.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace actlog {
 

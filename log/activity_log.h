@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime.h"
-#include "platform/system.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/system.h"
 
 namespace actlog {
 

@@ -3,9 +3,9 @@
 
 #include "log/activity_log.h"
 #include "log/error_sites.h"
-#include "platform/console.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace actlog {
 

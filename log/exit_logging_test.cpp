@@ -8,9 +8,9 @@
 #include <string>
 
 #include "log/activity_log.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 

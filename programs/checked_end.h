@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-#include "platform/std_output.h"
+#include "platform/dos/std_output.h"
 
 namespace programs {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/std_output.h"
+#include "platform/dos/std_output.h"
 
 namespace programs {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/program_block.h"
-#include "platform/std_output.h"
-#include "platform/system.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/std_output.h"
+#include "platform/dos/system.h"
 #include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "tools/conf_fields.h"

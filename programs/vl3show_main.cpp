@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "config/config_block.h"
-#include "platform/ascii_case.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
-#include "platform/std_output.h"
-#include "platform/system.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/std_output.h"
+#include "platform/dos/system.h"
 #include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "tools/conf_fields.h"
@@ -84,10 +84,10 @@ int ShowIndex(int argc, char** argv) {
   tools::ProgramSettings settings;
   const uint16_t rc = tools::LoadProgramSettings(kBoardVl3, &settings);
   if (rc != 0 || settings.kind != tools::ProgramKind::kVl3) {
-    con::WriteStandardError(
-        std::string("vl3show: ./") + kBoardVl3 + ": " +
-        (rc == 0 || rc == 100 ? std::string("not a vl3 program file") : tools::ProgramFileReason(rc)) +
-        "\nvl3show: --index runs in the board's directory, beside its vl3\n");
+    con::WriteStandardError(std::string("vl3show: ./") + kBoardVl3 + ": " +
+                            (rc == 0 || rc == 100 ? std::string("not a vl3 program file")
+                                                  : tools::ProgramFileReason(rc)) +
+                            "\nvl3show: --index runs in the board's directory, beside its vl3\n");
     return 2;
   }
   config::Config = settings.vl3;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/std_output.h"
+#include "platform/dos/std_output.h"
+#include "platform/process/child_process.h"
 #include "programs/checked_end.h"
 #include "watch/log_text.h"
 #include "watch/options.h"

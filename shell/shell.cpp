@@ -4,13 +4,14 @@
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "log/activity_log.h"
-#include "platform/ascii_case.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
-#include "platform/system.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/system.h"
+#include "platform/process/run_child.h"
+#include "platform/terminal/console.h"
 
 namespace shell {
 

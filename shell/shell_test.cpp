@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
-#include "platform/system.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/system.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 

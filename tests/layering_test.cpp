@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The layers as the sources have them: only platform/ includes the
-// operating system's headers, platform/ includes nothing above it, and no
-// two directories include each other's headers, however indirectly.
+// operating system's headers, platform/ includes nothing above it, its
+// rooms depend on each other only as kRooms says, and no two directories
+// include each other's headers, however indirectly.
 // Tests and fuzz targets, which drive the layers from outside, are left
 // out.
 #include <gtest/gtest.h>
@@ -19,8 +20,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLayers[] = {"platform", "config", "log",   "shell",   "indexer",
-                               "getmail",  "tools",  "watch", "programs"};
+// platform/ is rooms, each one concern, each with the rooms it may use.
+// Nothing of the layer lies loose in platform/ itself.
+struct Room {
+  const char* dir;
+  std::set<std::string> uses;
+};
+const Room kRooms[] = {
+    {"platform/dos", {}},
+    {"platform/terminal", {"platform/dos"}},
+    {"platform/bulk_read", {"platform/dos"}},
+    {"platform/process", {"platform/dos", "platform/terminal"}},
+};
+
+const char* const kLayers[] = {"platform/dos",
+                               "platform/terminal",
+                               "platform/bulk_read",
+                               "platform/process",
+                               "config",
+                               "log",
+                               "shell",
+                               "indexer",
+                               "getmail",
+                               "tools",
+                               "watch",
+                               "programs"};
+
+bool IsPlatform(const std::string& dir) { return dir.rfind("platform/", 0) == 0; }
+
+// The directory an include names: its first component, or for platform/
+// its room.
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return path;
+  if (path.substr(0, slash) != "platform") return path.substr(0, slash);
+  const size_t room = path.find('/', slash + 1);
+  return room == std::string::npos ? path.substr(0, slash) : path.substr(0, room);
+}
 
 bool IsTestOrFuzz(const std::string& name) {
   for (const char* mark : {"_test.", "_fuzz.", "_for_test.", "test_support."})
@@ -59,7 +95,7 @@ bool IsOperatingSystemHeader(const std::string& path) {
 
 TEST(Layering, OnlyPlatformIncludesTheOperatingSystem) {
   for (const char* layer : kLayers) {
-    if (std::string(layer) == "platform") continue;
+    if (IsPlatform(layer)) continue;
     for (const Include& i : IncludesOf(layer)) {
       if (i.system) {
         EXPECT_FALSE(IsOperatingSystemHeader(i.path)) << i.file << " includes <" << i.path << ">";
@@ -68,19 +104,42 @@ TEST(Layering, OnlyPlatformIncludesTheOperatingSystem) {
   }
 }
 
-TEST(Layering, PlatformIncludesOnlyItself) {
-  for (const Include& i : IncludesOf("platform")) {
-    if (!i.system) {
-      EXPECT_EQ(i.path.rfind("platform/", 0), 0u) << i.file << " includes \"" << i.path << "\"";
+TEST(Layering, PlatformRoomsUseOnlyTheRoomsBelowThem) {
+  for (const Room& room : kRooms) {
+    for (const Include& i : IncludesOf(room.dir)) {
+      if (i.system) continue;
+      const std::string to = DirOf(i.path);
+      EXPECT_TRUE(to == room.dir || room.uses.count(to) == 1)
+          << i.file << " includes \"" << i.path << "\"";
     }
   }
+}
+
+TEST(Layering, PlatformHoldsOnlyItsRooms) {
+  std::set<std::string> rooms;
+  for (const Room& room : kRooms) rooms.insert(room.dir);
+  for (const auto& e : fs::directory_iterator(std::string(VL3_SOURCE_DIR) + "/platform")) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory()) {
+      EXPECT_EQ(rooms.count("platform/" + name), 1u) << "platform/" << name << " is no room";
+    } else {
+      EXPECT_EQ(name, "CMakeLists.txt") << "platform/" << name << " lies outside the rooms";
+    }
+  }
+}
+
+// The watcher runs getvl3 as a program; it takes the display files' names
+// from the settings' layer, never the report's code.
+TEST(Layering, TheWatcherLinksNothingOfTheReport) {
+  for (const Include& i : IncludesOf("watch"))
+    EXPECT_NE(DirOf(i.path), "getmail") << i.file << " includes \"" << i.path << "\"";
 }
 
 TEST(Layering, NoDirectoryDependsOnItselfThroughOthers) {
   std::map<std::string, std::set<std::string>> uses;
   for (const char* layer : kLayers)
     for (const Include& i : IncludesOf(layer)) {
-      const std::string to = i.path.substr(0, i.path.find('/'));
+      const std::string to = DirOf(i.path);
       if (!i.system && to != layer && i.path.find('/') != std::string::npos) uses[layer].insert(to);
     }
   // Everything a directory reaches; reaching itself is a cycle.

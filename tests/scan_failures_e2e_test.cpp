@@ -7,7 +7,7 @@
 // Every way of scanning ends alike: the same exit code, screen, output and
 // index files as the scan on one thread.
 //
-// Faults are made by a preloaded library (tests/scan_fault_shim.c) and
+// Faults are made by a preloaded library (tests/testlib/fault_shim.c) and
 // by a descriptor limit (prlimit).  The library sees the calls of the
 // main thread and of workers making plain calls, not the kernel's own of
 // an io_uring: the ring's ways of reading meet only the faults that do
@@ -45,7 +45,7 @@ std::string Describe(const Env& env) {
   return s;
 }
 
-std::string Shim() { return testboard::BuiltProgram("scan_fault_shim.so"); }
+std::string Shim() { return VL3_FAULT_SHIM; }
 
 class ScanFailuresE2E : public ::testing::Test {
  protected:

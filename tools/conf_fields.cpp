@@ -6,9 +6,9 @@
 
 #include "config/entry_number.h"
 #include "config/path_entry.h"
-#include "platform/ascii_case.h"
-#include "platform/cp437.h"
-#include "platform/program_block.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/program_block.h"
+#include "platform/terminal/cp437.h"
 #include "tools/display_render.h"
 #include "tools/pc_colours.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "config/entry_number.h"
-#include "platform/ascii_case.h"
-#include "platform/cp437.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/terminal/cp437.h"
 #include "tools/display_render.h"
 
 namespace tools {

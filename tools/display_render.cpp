@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "tools/pc_colours.h"
 
 namespace tools {

@@ -4,8 +4,8 @@
 #include <deque>
 #include <set>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_file.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_file.h"
 #include "tools/display_render.h"
 #include "tools/system_reason.h"
 

@@ -18,10 +18,10 @@
 #include "indexer/opus_files.h"
 #include "indexer/scan_area.h"
 #include "indexer/tables.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/read_ahead.h"
-#include "platform/runtime.h"
+#include "platform/bulk_read/read_ahead.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/runtime.h"
 #include "tools/display_render.h"
 
 namespace tools {

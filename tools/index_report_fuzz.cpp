@@ -11,7 +11,7 @@
 
 #include "config/config_block.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 #include "tools/index_report.h"
 
 using namespace fuzzsupport;

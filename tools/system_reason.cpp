@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/system_reason.h"
 
-#include "platform/dos_error.h"
-#include "platform/failure_note.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/failure_note.h"
 
 namespace tools {
 

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "indexer/opus_files.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/program_block.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/program_block.h"
 
 namespace watch {
 

@@ -2,8 +2,8 @@
 #include "watch/board_names.h"
 
 #include "indexer/opus_files.h"
-#include "platform/ascii_case.h"
-#include "platform/dos_path.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_path.h"
 
 namespace watch {
 

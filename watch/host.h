@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/file_watch.h"
-#include "platform/system.h"
+#include "platform/dos/system.h"
+#include "platform/process/child_process.h"
+#include "platform/process/file_watch.h"
 
 namespace watch {
 

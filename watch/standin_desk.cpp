@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_file.h"
 #include "watch/log_text.h"
 #include "watch/standin_block.h"
 

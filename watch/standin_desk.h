@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/process/child_process.h"
 #include "watch/host.h"
 #include "watch/scheduler.h"
 #include "watch/standin_request.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ascii_case.h"
-#include "platform/cp437.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/terminal/cp437.h"
 
 namespace watch {
 

@@ -3,9 +3,9 @@
 
 #include <climits>
 
-#include "platform/event_wait.h"
-#include "platform/std_output.h"
-#include "platform/system.h"
+#include "platform/dos/std_output.h"
+#include "platform/dos/system.h"
+#include "platform/process/event_wait.h"
 
 namespace watch {
 

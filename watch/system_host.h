@@ -6,8 +6,8 @@
 #include <map>
 #include <utility>
 
-#include "platform/file_watch.h"
-#include "platform/signals.h"
+#include "platform/process/file_watch.h"
+#include "platform/process/signals.h"
 #include "watch/host.h"
 
 namespace watch {

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "config/companion_config.h"
-#include "getmail/mail_report.h"
-#include "platform/ascii_case.h"
-#include "platform/child_process.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/program_block.h"
+#include "config/display_names.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/program_block.h"
+#include "platform/process/child_process.h"
 #include "watch/board_names.h"
 #include "watch/log_text.h"
 
@@ -537,8 +537,8 @@ int64_t Watcher::CheckCompileTime() {
 
 void Watcher::EmptyDisplayFiles(char line) {
   const std::string suffix = line == 'R' ? std::string() : std::string(1, line);
-  for (const std::string& path : {getmail::MailListPath(display_path_, suffix),
-                                  getmail::MessageTextPath(display_path_, suffix)}) {
+  for (const std::string& path : {config::MailListPath(display_path_, suffix),
+                                  config::MessageTextPath(display_path_, suffix)}) {
     if (!dos::Exists(path)) continue;
     dos::File f;
     if (f.Create(path) == 0 && f.Close() == 0) continue;

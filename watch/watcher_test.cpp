@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "platform/dos_dir.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_path.h"
 #include "tests/testlib/board.h"
 
 namespace watch {

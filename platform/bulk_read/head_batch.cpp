@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/head_batch.h"
+#include "platform/bulk_read/head_batch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_error.h"
-#include "platform/no_atime.h"
-#include "platform/plain_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/no_atime.h"
+#include "platform/dos/plain_file.h"
 
 #ifdef VL3_HAVE_URING
 #include <liburing.h>

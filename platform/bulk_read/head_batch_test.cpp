@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/head_batch.h"
+#include "platform/bulk_read/head_batch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 #include "tests/testlib/board.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/read_ahead.h"
+#include "platform/bulk_read/read_ahead.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -18,10 +18,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/dir_listing.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/head_batch.h"
+#include "platform/bulk_read/head_batch.h"
+#include "platform/dos/dir_listing.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
 
 namespace dos {
 

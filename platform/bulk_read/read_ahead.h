@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 namespace dos {
 

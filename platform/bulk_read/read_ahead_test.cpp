@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/read_ahead.h"
+#include "platform/bulk_read/read_ahead.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/head_batch.h"
+#include "platform/bulk_read/head_batch.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "tests/testlib/board.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ascii_case.h"
+#include "platform/dos/ascii_case.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dir_files.h"
+#include "platform/dos/dir_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/plain_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/plain_file.h"
 
 namespace dos {
 

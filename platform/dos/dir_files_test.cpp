@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dir_files.h"
+#include "platform/dos/dir_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "tests/testlib/board.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/ascii_case.h"
-#include "platform/dir_listing.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dir_listing.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
 
 namespace dos {
 

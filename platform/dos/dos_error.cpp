@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 #include <cerrno>
 

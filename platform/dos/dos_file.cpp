@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/plain_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/plain_file.h"
 
 namespace dos {
 
@@ -321,7 +321,7 @@ bool Exists(const std::string& dos_path) {
 
 bool IsPlainFile(const std::string& dos_path) {
   std::string host;
-  struct stat st{};
+  struct stat st {};
   return ResolvePath(dos_path, &host) == kOk && ::lstat(host.c_str(), &st) == 0 &&
          S_ISREG(st.st_mode);
 }

@@ -6,7 +6,7 @@
 // programs only read are opened read-only: the board's files are never
 // written, so read access to the board's directories is enough.  Only a
 // plain file opens: a FIFO, a device or a directory of the name is a file
-// that cannot be opened (5), and no open waits (platform/plain_file.h).
+// that cannot be opened (5), and no open waits (platform/dos/plain_file.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

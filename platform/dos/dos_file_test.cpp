@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/dos_error.h"
-#include "platform/failure_note.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/failure_note.h"
 #include "tests/testlib/board.h"
 
 namespace {

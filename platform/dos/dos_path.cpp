@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_error.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
 
 namespace dos {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 using namespace fuzzsupport;
 

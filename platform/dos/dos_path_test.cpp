@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/ascii_case.h"
-#include "platform/dir_listing.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dir_listing.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "tests/testlib/board.h"
 
 namespace {

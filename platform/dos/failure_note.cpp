@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "platform/failure_note.h"
+#include "platform/dos/failure_note.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/std_output.h"
-#include "platform/system.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/std_output.h"
+#include "platform/dos/system.h"
 
 namespace dos {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "platform/failure_note.h"
+#include "platform/dos/failure_note.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/dos_dir.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "tests/testlib/board.h"
 
 namespace {
@@ -26,7 +26,7 @@ class FailureNote : public ::testing::Test {
   // The line without the program's name in front.
   static std::string Line(uint16_t code, const std::string& what_failed) {
     const std::string line = dos::FailureLine(code, what_failed);
-    const std::string front = "platform_tests: ";
+    const std::string front = "platform_dos_tests: ";
     EXPECT_EQ(line.substr(0, front.size()), front);
     return line.substr(front.size());
   }

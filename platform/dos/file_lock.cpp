@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/file_lock.h"
+#include "platform/dos/file_lock.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
 
 namespace dos {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/file_lock.h"
+#include "platform/dos/file_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 #include "tests/testlib/board.h"
 
 namespace {

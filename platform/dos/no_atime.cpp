@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/no_atime.h"
+#include "platform/dos/no_atime.h"
 
 #include <fcntl.h>
 

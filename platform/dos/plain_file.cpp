@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/plain_file.h"
+#include "platform/dos/plain_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_error.h"
-#include "platform/no_atime.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/no_atime.h"
 
 namespace dos {
 

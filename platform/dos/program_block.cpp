@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/program_block.h"
+#include "platform/dos/program_block.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/plain_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/plain_file.h"
 
 namespace dos {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/program_block.h"
+#include "platform/dos/program_block.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 #include "tests/testlib/board.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 
 #include <signal.h>
 
 #include <cstdio>
 #include <new>
 
-#include "platform/error_sites.h"
-#include "platform/failure_note.h"
-#include "platform/std_output.h"
+#include "platform/dos/error_sites.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/std_output.h"
 
 namespace rt {
 

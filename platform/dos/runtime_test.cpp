@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/shadow_file.h"
+#include "platform/dos/shadow_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/failure_note.h"
-#include "platform/plain_file.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/plain_file.h"
 
 namespace dos {
 
@@ -84,8 +84,7 @@ uint16_t ShadowFile::OpenShared() {
       ::close(fd);
       return kAccessDenied;
     }
-    if (::fstat(fd, &held) == 0 && ::lstat(shadow_.c_str(), &named) == 0 &&
-        SameFile(held, named)) {
+    if (::fstat(fd, &held) == 0 && ::lstat(shadow_.c_str(), &named) == 0 && SameFile(held, named)) {
       // Left with something in it by a run that was killed.
       if (held.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         ::close(fd);

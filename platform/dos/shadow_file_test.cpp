@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/shadow_file.h"
+#include "platform/dos/shadow_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 #include "tests/testlib/board.h"
 
 namespace {

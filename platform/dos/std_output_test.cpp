@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/std_output.h"
+#include "platform/dos/std_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Command line, clock, child programs.
+// Command line and clock.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -11,6 +12,8 @@ namespace dos {
 void SetCommandLine(int argc, char** argv);
 int ArgCount();
 std::string Arg(int n);
+// A DOS command tail split at blanks and control characters.
+std::vector<std::string> SplitTail(const std::string& tail);
 
 struct Date {
   int year, month, day;
@@ -20,11 +23,5 @@ struct Time {
 };
 Date ReadClockDate();
 Time ReadClockTime();
-
-// Runs the program file directly (no shell, no path search) with the tail
-// split into its arguments, and waits for it.  Returns 0 when it could be
-// started, else a DOS code (11 for a file that is no Linux program); the
-// child's own outcome is not examined.
-uint16_t RunChild(const std::string& program, const std::string& tail);
 
 }  // namespace dos

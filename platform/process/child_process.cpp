@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/child_process.h"
+#include "platform/process/child_process.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/child_process.h"
+#include "platform/process/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 #include "tests/testlib/board.h"
 
 namespace dos {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/event_wait.h"
+#include "platform/process/event_wait.h"
 
 #include <poll.h>
 #include <time.h>

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/file_watch.h"
-#include "platform/signals.h"
+#include "platform/process/file_watch.h"
+#include "platform/process/signals.h"
 
 namespace dos {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/file_watch.h"
+#include "platform/process/file_watch.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/file_watch.h"
+#include "platform/process/file_watch.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/event_wait.h"
+#include "platform/process/event_wait.h"
 #include "tests/testlib/board.h"
 
 namespace dos {

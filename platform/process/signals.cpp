@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/signals.h"
+#include "platform/process/signals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/signals.h"
+#include "platform/process/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "platform/child_process.h"
+#include "platform/process/child_process.h"
 
 namespace dos {
 namespace {

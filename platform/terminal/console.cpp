@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_error.h"
-#include "platform/failure_note.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/std_output.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/std_output.h"
+#include "platform/terminal/keyboard.h"
 
 namespace con {
 

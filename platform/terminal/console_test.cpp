@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/cp437.h"
 #include "tests/testlib/board.h"
 #include "tests/testlib/fresh_process.h"
 #include "tests/testlib/terminal_replay.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <array>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace con {
 

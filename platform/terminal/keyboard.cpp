@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/failure_note.h"
-#include "platform/runtime.h"
+#include "platform/dos/failure_note.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/cp437.h"
 
 namespace con {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 using namespace fuzzsupport;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 #include "tests/testlib/fresh_process.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/program_block.h"
+#include "platform/dos/program_block.h"
 #include "tests/testlib/child.h"
 
 namespace testboard {

@@ -3,8 +3,8 @@
 // in-process run, and made fresh again when the run is over, so that no
 // exit handler, break flag, screen or scripted key reaches the next test.
 #pragma once
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/dos/runtime.h"
+#include "platform/terminal/console.h"
 
 namespace testboard {
 
