@@ -4,7 +4,8 @@
 // VL3 UPDATE n at logoff, for three lines, with vl3watch answering and
 // with no watcher at all; the board opens what Linux made while DOSBox
 // ran (a line's first display files, mail tossed after DOSBox listed the
-// area).  Skipped where dosbox or nasm is missing.
+// area), and a stand-in waits its whole wait across midnight.  Skipped
+// where dosbox or nasm is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -208,7 +209,12 @@ TEST_F(StandinE2E, TheBoardsBatchLinesRunThroughTheWatcher) {
 TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
   const std::string index = board_.ReadFile("OPUS/VL3_USER.BBS");
   const std::string data = board_.ReadFile("OPUS/VL3_Data.BBS");
-  RunDosbox({"set GETVL3WAIT=1", "set VL3WAIT=1", "call CALLS.BAT", "GETVL3 2 > SCREEN.TXT"});
+  // MIDNIGHT.COM runs GETVL3 9 just before the timer count starts again
+  // at midnight, as a BIOS has it do.
+  std::filesystem::copy_file(testboard::BuiltProgram("testdos/MIDNIGHT.COM"),
+                             board_.Host("OPUS/MIDNIGHT.COM"));
+  RunDosbox({"set GETVL3WAIT=1", "set VL3WAIT=1", "call CALLS.BAT", "GETVL3 2 > SCREEN.TXT",
+             "MIDNIGHT > MIDNIGHT.TXT"});
 
   for (int n = 1; n <= 3; ++n) {
     const std::string l = std::to_string(n);
@@ -222,6 +228,10 @@ TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
             "\r\nGETVL3: vl3watch is not running (no answer to GETVL3_2.REQ within 1 s)\r\n");
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_USER.BBS"), index);
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_Data.BBS"), data);
+  // Its whole wait, across midnight.
+  EXPECT_EQ(board_.ReadFile("OPUS/MIDNIGHT.TXT"),
+            "\r\nGETVL3: vl3watch is not running (no answer to GETVL3_9.REQ within 1 s)\r\n"
+            "waited\r\n");
 
   // The watcher started later runs none of the requests given up.
   auto w = Watch();
