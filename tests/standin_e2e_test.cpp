@@ -2,11 +2,15 @@
 // The board's own batch lines inside DOSBox, through the DOS stand-ins
 // that vl3conf --setup puts beside the programs: GETVL3 n at logon and
 // VL3 UPDATE n at logoff, for three lines, with vl3watch answering and
-// with no watcher at all.  Skipped where dosbox or nasm is missing.
+// with no watcher at all; the board opens what Linux made while DOSBox
+// ran (a line's first display files, mail tossed after DOSBox listed the
+// area), and a stand-in waits its whole wait across midnight.  Skipped
+// where dosbox or nasm is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/testlib/background.h"
 #include "tests/testlib/board.h"
@@ -92,6 +96,7 @@ class StandinE2E : public ::testing::Test {
     drive += "copy READ\\1.MSG MSG\\GENERAL\\1.MSG > NUL\n";
     for (int n = 1; n <= 3; ++n) drive += "call LOGOFF" + std::to_string(n) + ".BAT\n";
     board_.WriteFile("OPUS/CALLS.BAT", Dos(drive));
+    drive_ = drive;
   }
 
   // The errorlevel of the stand-in just run, into <name>.TXT.
@@ -102,8 +107,10 @@ class StandinE2E : public ::testing::Test {
            "e\n";
   }
 
-  // DOSBox runs the commands in the board's start directory, then ends.
-  void RunDosbox(const std::vector<std::string>& commands) {
+  // DOSBox runs the commands in the board's start directory, then ends;
+  // meanwhile the test's own part runs, if it has one.
+  void RunDosbox(const std::vector<std::string>& commands,
+                 const std::function<void()>& meanwhile = nullptr) {
     testboard::TempDir home;  // DOSBox writes its own settings under $HOME
     std::vector<std::string> args = {"-c",       "mount c " + board_.root(), "-c", "c:", "-c",
                                      "cd \\OPUS"};
@@ -112,6 +119,7 @@ class StandinE2E : public ::testing::Test {
     BackgroundProgram box(
         dosbox_, args, board_.root(),
         {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    if (meanwhile) meanwhile();
     ASSERT_EQ(box.WaitForExit(), 0) << box.Err();
   }
 
@@ -133,19 +141,45 @@ class StandinE2E : public ::testing::Test {
 
   Board board_;
   std::string dosbox_;
+  std::string drive_;  // CALLS.BAT, LF line ends
 };
 
 TEST_F(StandinE2E, TheBoardsBatchLinesRunThroughTheWatcher) {
   board_.MakeDir("PROBE");
+  // Line 3 has had no caller yet, so its display files are first made
+  // while DOSBox runs.
+  std::filesystem::remove(board_.Host("OPUS/LASTUSE3.BBS"));
+  std::filesystem::remove(board_.Host("OPUS/Vlist3.bbs"));
   auto w = Watch();
   for (const char* start :
        {"line 1: getvl3 1: exit 0", "line 2: getvl3 2: exit 0", "line 3: getvl3 3: exit 0"})
     ASSERT_TRUE(w->WaitForLines(start)) << w->Err();
-  RunDosbox({"call CALLS.BAT"});
+  ASSERT_FALSE(std::filesystem::exists(board_.Host("OPUS/Vlist3.bbs"))) << w->Err();
+  ASSERT_FALSE(std::filesystem::exists(board_.Host("OPUS/msgbase3.bbs"))) << w->Err();
+
+  // DOSBox lists area 1 before mail to Fred is tossed there (a name in
+  // lower case, as a tosser on Linux gives it); his logon lists it, and
+  // the board then reads it.
+  std::filesystem::copy_file(testboard::BuiltProgram("testdos/HOLD.COM"),
+                             board_.Host("OPUS/HOLD.COM"));
+  std::string drive = drive_;
+  const std::string fred = "call LOGON2.BAT\n";
+  drive.insert(drive.find(fred) + fred.size(), "type MSG\\GENERAL\\3.msg > TOSSED.TXT\n");
+  board_.WriteFile("OPUS/FIRST.BAT", Dos("@echo off\ndir MSG\\GENERAL > NUL\nHOLD\n" + drive));
+  const std::string tossed = testboard::MessageBytes(testboard::MessageTo("Fred Bloggs"));
+  RunDosbox({"call FIRST.BAT"}, [&] {
+    ASSERT_TRUE(testboard::WaitUntil(
+        [&] { return std::filesystem::exists(board_.Host("OPUS/HOLD.TXT")); }));
+    board_.WriteFile("OPUS/MSG/GENERAL/3.msg", tossed);
+    ASSERT_TRUE(testboard::WaitUntil([&] { return Has(Probe("Fred Bloggs"), "Area #1 - 2,3"); }))
+        << w->Err();
+    board_.WriteFile("OPUS/HOLD.TXT", "!");
+  });
+  EXPECT_EQ(board_.ReadFile("OPUS/TOSSED.TXT"), tossed);
 
   // When GETVL3 returned, the list was the caller's own and complete.
   const char* const lists[] = {"MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1",
-                               "MAIL\r\n\r\n\r\n   Area #1 - 2", "NOMAIL"};
+                               "MAIL\r\n\r\n\r\n   Area #1 - 2,3", "NOMAIL"};
   for (int n = 1; n <= 3; ++n) {
     const std::string l = std::to_string(n);
     const std::string list = board_.ReadFile("OPUS/LIST" + l + ".TXT");
@@ -175,7 +209,12 @@ TEST_F(StandinE2E, TheBoardsBatchLinesRunThroughTheWatcher) {
 TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
   const std::string index = board_.ReadFile("OPUS/VL3_USER.BBS");
   const std::string data = board_.ReadFile("OPUS/VL3_Data.BBS");
-  RunDosbox({"set GETVL3WAIT=1", "set VL3WAIT=1", "call CALLS.BAT", "GETVL3 2 > SCREEN.TXT"});
+  // MIDNIGHT.COM runs GETVL3 9 just before the timer count starts again
+  // at midnight, as a BIOS has it do.
+  std::filesystem::copy_file(testboard::BuiltProgram("testdos/MIDNIGHT.COM"),
+                             board_.Host("OPUS/MIDNIGHT.COM"));
+  RunDosbox({"set GETVL3WAIT=1", "set VL3WAIT=1", "call CALLS.BAT", "GETVL3 2 > SCREEN.TXT",
+             "MIDNIGHT > MIDNIGHT.TXT"});
 
   for (int n = 1; n <= 3; ++n) {
     const std::string l = std::to_string(n);
@@ -189,6 +228,10 @@ TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
             "\r\nGETVL3: vl3watch is not running (no answer to GETVL3_2.REQ within 1 s)\r\n");
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_USER.BBS"), index);
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_Data.BBS"), data);
+  // Its whole wait, across midnight.
+  EXPECT_EQ(board_.ReadFile("OPUS/MIDNIGHT.TXT"),
+            "\r\nGETVL3: vl3watch is not running (no answer to GETVL3_9.REQ within 1 s)\r\n"
+            "waited\r\n");
 
   // The watcher started later runs none of the requests given up.
   auto w = Watch();

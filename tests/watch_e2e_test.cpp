@@ -456,11 +456,17 @@ std::string Dosbox() {
 // the report is there and copies the list to a result file.  The report
 // is there when the activity log it appends at its very end appears (the
 // batch removes the log first), so the copy is never of a list still
-// being written.
+// being written.  The line has had no caller before, so its display files
+// are made while DOSBox runs, and mail tossed after DOSBox listed its area
+// is listed and read.
 TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
   const std::string dosbox = Dosbox();
   if (dosbox.empty())
     GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox; .ci/run does)";
+  const std::string hold = testboard::BuiltProgram("testdos/HOLD.COM");
+  if (!fs::exists(hold))
+    GTEST_SKIP() << "built without nasm: no DOS test programs (apt-get install nasm; .ci/run does)";
+  fs::copy_file(hold, board_.Host("OPUS/HOLD.COM"));
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
   auto conf =
       testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, "ActivateLog=yes"}, "");
@@ -468,20 +474,22 @@ TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
   board_.WriteFile("OPUS/CALLER.DAT", testboard::UserRecord("Jane Doe", 0x04));
   board_.WriteFile("OPUS/LOGON.BAT",
                    "@echo off\r\n"
+                   "dir MSG\\GENERAL > NUL\r\n"
+                   "hold\r\n"
                    "if exist VL3.LOG del VL3.LOG\r\n"
                    "copy CALLER.DAT LASTUSE1.BBS\r\n"
                    ":wait\r\n"
                    "rescan\r\n"
                    "if not exist VL3.LOG goto wait\r\n"
-                   "copy VLIST1.BBS RESULT.TXT\r\n");
-  // A list left by an earlier caller on this line.
-  board_.SetLastUser('1', "Fred Bloggs");
+                   "copy VLIST1.BBS RESULT.TXT\r\n"
+                   "type MSG\\GENERAL\\3.msg > TOSSED.TXT\r\n");
+  board_.SetLastUser('R', "Fred Bloggs");
   auto w = Watch({"--lines", "R,1", "--settle", "0.2"});
   // Both start-up reports have written their log line before the batch
   // removes the log.
   ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
   ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
-  ASSERT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 2"));
+  ASSERT_FALSE(fs::exists(board_.Host("OPUS/Vlist1.bbs"))) << w->Err();
 
   testboard::TempDir home;  // DOSBox writes its own settings under $HOME
   BackgroundProgram box(
@@ -490,14 +498,22 @@ TEST_F(WatchE2E, ACallerInDosboxGetsTheirListAtLogon) {
        "-c", "exit"},
       board_.root(),
       {{"HOME", home.path()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  // The area listed, mail to Jane is tossed (in lower case, as a tosser
+  // on Linux names it) and indexed before she logs on.
+  const std::string tossed = testboard::MessageBytes(testboard::MessageTo("Jane Doe"));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(board_.Host("OPUS/HOLD.TXT")); }));
+  board_.WriteFile("OPUS/MSG/GENERAL/3.msg", tossed);
+  EXPECT_TRUE(ProbeUntil("Jane Doe", "Area #1 - 1,3")) << w->Err();
+  board_.WriteFile("OPUS/HOLD.TXT", "!");
   ASSERT_EQ(box.WaitForExit(), 0) << box.Err() << w->Err();
   // The report's log is written a moment before the watcher logs its end.
   ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
   EXPECT_EQ(w->CountLines("line 1: getvl3 1: exit 0"), 2) << w->Err();
   const std::string result = board_.ReadFile("OPUS/RESULT.TXT");
   EXPECT_EQ(result, board_.ReadFile("OPUS/Vlist1.bbs"));
-  EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1\r\n   Area #2 - 1"))
+  EXPECT_TRUE(Has(Visible(result), "MAIL\r\n\r\n\r\n   Area #1 - 1,3\r\n   Area #2 - 1"))
       << Visible(result);
+  EXPECT_EQ(board_.ReadFile("OPUS/TOSSED.TXT"), tossed);
   Stop(*w);
 }
 
