@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     return programs::CheckedEnd("vl3", 0, kLostOutput);
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  const int code = rt::RunProgram(Body);
+  // Under VL3_STRICT_EXIT=1 an abort, or GETMAIL's missing or damaged
+  // files, fail the process.
+  const int code = rt::StrictExit(rt::RunProgram(Body));
   return programs::CheckedEnd(dos::FailurePrefix(), code, kLostOutput,
                               !shell::AbortMessage.empty());
 }

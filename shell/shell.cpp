@@ -45,7 +45,7 @@ void Abort(const std::string& message) {
   con::Write(" ABORTED\r\n");
   AbortMessage = message.substr(0, 255);
   dos::WriteFailureLine(0, message);
-  rt::EndProgram(0);
+  rt::EndFailed(rt::kStrictAbort);
 }
 
 std::string CommandWord(const std::string& arg) { return dos::AsciiUpper(arg.substr(0, 8)); }

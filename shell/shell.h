@@ -18,7 +18,8 @@ extern std::string AbortMessage;
 void WriteAt(int column, int row, int colour, std::string_view text);
 
 // Prints the message and "<title> ABORTED", keeps the message for the
-// log, and ends the program with exit code 0.
+// log, and ends the program with exit code 0 (under VL3_STRICT_EXIT=1 the
+// process ends with rt::kStrictAbort).
 [[noreturn]] void Abort(const std::string& message);
 
 // The command targets; the programs' main block fills them.
