@@ -191,7 +191,8 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     // that ends between the read and the look after it leaves a whole pair.
     const bool writer_before = attempt > 0 && dos::LockIsHeld(lock_path);
     LookupStatus found = LookUpUser(output_path, caller);
-    if (found == LookupStatus::kMissing) EndWithMessage("Data Files Missing", rt::kStrictIndexUnusable);
+    if (found == LookupStatus::kMissing)
+      EndWithMessage("Data Files Missing", rt::kStrictIndexUnusable);
     if (found == LookupStatus::kNotFound) {
       // A run cut between its renames: a caller with mail only since the
       // old user index is in the pending one alone.

@@ -29,7 +29,7 @@ void GetMail() {
   // INSTALL as the task word runs the editor with its saving step; the
   // companion is not started on this path.
   getmail::GetMailEntry([] { return getmail::GetMailSettingsFrom(config::Config); },
-                        config::RunConfigEditor);
+                        config::RunConfigEditor, true);
 }
 
 void Body() {

@@ -34,6 +34,15 @@ struct Commands {
 // The command word from the first argument: cut to 8, a..z upper-cased.
 std::string CommandWord(const std::string& arg);
 
+// What of the command line the command word's command does not take, one
+// text each for standard error: a command word cut to its 8 letters
+// (INSTALLBIOS acts as INSTALLB), a line number that COMPILE, INSTALL or
+// INSTALLB pass over, UPDATE's words after its line number and a line
+// number of which UPDATE takes only the first letter.  args: the command
+// line's words from the command word on.  Nothing for GETMAIL (its entry
+// says its own) and for a word that shows the usage text.
+std::vector<std::string> PassedOverWords(const std::vector<std::string>& args);
+
 // VL3's main sequence (the body run by rt::RunProgram).
 void MainSequence(const Commands& commands);
 

@@ -259,9 +259,9 @@ TEST(RefreshFailuresE2E, AnOpenThatFailsEndsTheRunUnlessTheMessageIsGoneOrUnread
   const std::string users = board.ReadFile("OPUS/VL3_USER.BBS");
   const auto listed = [&](int msg) {
     int n = 0;
-    for (const testboard::Mail& m : testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"),
-                                                      board.ReadFile("OPUS/VL3_USER.BBS"))
-                                        .mail)
+    for (const testboard::Mail& m :
+         testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"))
+             .mail)
       for (auto [a, stored] : m.msgs) n += a == 1 && stored == msg;
     return n;
   };
@@ -305,8 +305,8 @@ TEST(RefreshFailuresE2E, AnOpenThatFailsEndsTheRunUnlessTheMessageIsGoneOrUnread
   }
   // The line names the message by its DOS path as well.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  for (const auto& [fault, said] : std::map<std::string, std::string>{
-           {"VL3_FAULT_OPEN", "open"}, {"VL3_FAULT_READ", "read"}}) {
+  for (const auto& [fault, said] :
+       std::map<std::string, std::string>{{"VL3_FAULT_OPEN", "open"}, {"VL3_FAULT_READ", "read"}}) {
     const testboard::RunResult r = testboard::RunProgramWithin(
         60, vl3, {"UPDATE", "1"}, opus, "",
         {{"LD_PRELOAD", Shim()},
@@ -339,8 +339,8 @@ TEST(AreaFileFailuresE2E, AnAreaFileThatIsNoPlainFileIsSaidAndLeftOut) {
       testboard::RunProgram(vl3, {"COMPILE"}, opus, "", {{"VL3_SCREEN_DUMP", ""}});
   ASSERT_EQ(without.exit_code, 0) << without.err;
   const std::string data = board.ReadFile("OPUS/VL3_Data.BBS");
-  const std::string said = "vl3: COMPILE: cannot open C:\\OPUS\\SYSTEM3.BBS (" + area_file +
-                           "): not a plain file (";
+  const std::string said =
+      "vl3: COMPILE: cannot open C:\\OPUS\\SYSTEM3.BBS (" + area_file + "): not a plain file (";
   struct Case {
     const char* what;
     std::function<void()> make;

@@ -72,12 +72,9 @@ TEST_F(RuntimeTest, AFailedEndingGivesItsCodeOnlyUnderStrictExit) {
   const auto failed = [] { rt::EndFailed(rt::kStrictAbort); };
   const auto normal = [] { rt::EndProgram(0); };
   const Case cases[] = {
-      {nullptr, failed, Final, 0, 0},
-      {"0", failed, Final, 0, 0},
-      {"yes", failed, Final, 0, 0},
-      {"1", failed, Final, 0, rt::kStrictAbort},
-      {"1", normal, Final, 0, 0},
-      {"1", failed, Failing, 101, 101},
+      {nullptr, failed, Final, 0, 0}, {"0", failed, Final, 0, 0},
+      {"yes", failed, Final, 0, 0},   {"1", failed, Final, 0, rt::kStrictAbort},
+      {"1", normal, Final, 0, 0},     {"1", failed, Failing, 101, 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.strict == nullptr ? "unset" : c.strict);
