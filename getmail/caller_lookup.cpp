@@ -41,17 +41,18 @@ int64_t NowMs() {
 }
 
 // The endings of the lookup say on standard error, as an abort does, what
-// failed and where: the failure noted last is the open that failed.
-[[noreturn]] void EndWithMessage(const std::string& message) {
+// failed and where: the failure noted last is the open that failed.  The
+// exit code is 0; strict_code is the one under VL3_STRICT_EXIT=1.
+[[noreturn]] void EndWithMessage(const std::string& message, int strict_code) {
   dos::WriteFailureLine(0, message);
   actlog::ExitMessage = message;
-  rt::EndProgram(0);
+  rt::EndFailed(strict_code);
 }
 
 [[noreturn]] void EndDamaged(const std::string& output_path) {
   dos::NoteFileProblem("read", output_path + kDataIndexFile,
                        "it does not match VL3_USER.BBS; run vl3 COMPILE");
-  EndWithMessage("Data Files Damaged - Compile again");
+  EndWithMessage("Data Files Damaged - Compile again", rt::kStrictIndexUnusable);
 }
 
 // An index written before leftovers were cleared may hold them in a key:
@@ -75,7 +76,7 @@ void FindCaller(char task_letter, CallerMail* caller) {
   const std::string name = LastCallerFileName(task_letter);
   caller->CallerName.clear();
   dos::File f;
-  if (f.OpenRead(name) != 0) EndWithMessage(name + "  -  File Not Found");
+  if (f.OpenRead(name) != 0) EndWithMessage(name + "  -  File Not Found", rt::kStrictNoLastCaller);
   indexer::OpusUserRecord record;
   std::memset(&record, 0, sizeof record);
   size_t got = 0;
@@ -190,7 +191,8 @@ bool LookUpCallerMail(const std::string& output_path, CallerMail* caller) {
     // that ends between the read and the look after it leaves a whole pair.
     const bool writer_before = attempt > 0 && dos::LockIsHeld(lock_path);
     LookupStatus found = LookUpUser(output_path, caller);
-    if (found == LookupStatus::kMissing) EndWithMessage("Data Files Missing");
+    if (found == LookupStatus::kMissing)
+      EndWithMessage("Data Files Missing", rt::kStrictIndexUnusable);
     if (found == LookupStatus::kNotFound) {
       // A run cut between its renames: a caller with mail only since the
       // old user index is in the pending one alone.

@@ -18,6 +18,7 @@
 #include "platform/dos/failure_note.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos/std_output.h"
+#include "platform/dos/system.h"
 
 namespace getmail {
 
@@ -141,7 +142,7 @@ void ReportExitHandler() {
 const std::string& SavedDirectory() { return saved_directory; }
 bool ReportPending() { return pending_report.pending; }
 
-void GetMailEntry(SettingsSource settings, void (*install_hand_off)()) {
+void GetMailEntry(SettingsSource settings, void (*install_hand_off)(), bool after_command_word) {
   actlog::ExitMessage.clear();
   actlog::ExitLogNote.clear();
   pending_report = PendingReport{};
@@ -149,6 +150,12 @@ void GetMailEntry(SettingsSource settings, void (*install_hand_off)()) {
   actlog::GetMailLogActive = at_start.ActivateLog != 0;
   rt::SetExitHandler(ReportExitHandler);
   const std::string task_parameter = TaskParameterFromCommandLine();
+  // The task word is taken as it always was; what of the command line
+  // does not count is said, so that "getvl3 12" is not taken for line 12.
+  std::vector<std::string> params;
+  for (int i = 1; i <= dos::ArgCount(); ++i) params.push_back(dos::Arg(i));
+  for (const std::string& note : TaskWordNotes(params, after_command_word))
+    con::WriteStandardError(dos::FailurePrefix() + ": " + note + "\n");
   if (task_parameter == "INSTALL") {
     if (install_hand_off) install_hand_off();
     // The exit handler logs by the flag the hand-off left in the block:

@@ -41,7 +41,10 @@ using SettingsSource = Settings (*)();
 // companion install), after which the program ends with exit code 0.
 // The hand-off may change the block (the companion install copies a whole
 // record over it), so the settings are taken again after it.
-void GetMailEntry(SettingsSource settings, void (*install_hand_off)());
+// after_command_word: the first word of the command line is the program's
+// command word (vl3 GETMAIL), not a task word.
+void GetMailEntry(SettingsSource settings, void (*install_hand_off)(),
+                  bool after_command_word = false);
 
 // The get-mail exit handler.  When a report run ends without a fresh
 // report (a failure ending, a damaged index, a run-time error or Ctrl-Break

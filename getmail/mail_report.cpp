@@ -9,6 +9,7 @@
 #include "platform/dos/dos_dir.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/runtime.h"
 #include "platform/terminal/console.h"
 
@@ -173,17 +174,38 @@ std::string QuotedDescription(std::string_view line, const Settings& s) {
   return d;
 }
 
+namespace {
+
+// A Dir.BBS that is there but cannot be read (an I/O error, its
+// permissions, a FIFO in its place) would leave the area's description out
+// of the caller's list without a word; one that is not there is the usual
+// area without a description.
+void SayDescriptionLeftOut(const std::string& area_dir) {
+  std::string dos_path = area_dir;
+  if (dos_path.back() != '\\' && dos_path.back() != '/') dos_path += '\\';
+  dos::RenameNotedFailure(dos_path + "Dir.BBS");
+  dos::SayHandledFailure("the area is listed without its description");
+}
+
+}  // namespace
+
 std::string AreaDescription(const std::string& area_dir, const Settings& s) {
   if (area_dir.empty() || dos::ChangeDir(area_dir) != 0) return {};
   dos::File f;
-  if (f.OpenRead("Dir.BBS") != 0) return {};
+  if (const uint16_t rc = f.OpenRead("Dir.BBS"); rc != 0) {
+    if (rc != dos::kFileNotFound && rc != dos::kPathNotFound) SayDescriptionLeftOut(area_dir);
+    return {};
+  }
   // No more than the part of the first line that is shown: a Dir.BBS of
   // gigabytes without a line end costs one short read.
   char head[kDescriptionLine];
   size_t got = 0;
   const uint16_t rc = f.Read(head, sizeof head, &got);
   f.Close();
-  if (rc != 0) return {};
+  if (rc != 0) {
+    SayDescriptionLeftOut(area_dir);
+    return {};
+  }
   std::string line;
   for (size_t i = 0; i < got; ++i) {
     const auto b = static_cast<uint8_t>(head[i]);

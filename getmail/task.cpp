@@ -22,6 +22,42 @@ std::string TaskParameterFromCommandLine() {
   return TaskParameterFrom(params);
 }
 
+namespace {
+
+// A word as a terminal may show it: control bytes as "?", cut to 40.
+std::string Shown(std::string word) {
+  if (word.size() > 40) word = word.substr(0, 37) + "...";
+  for (char& c : word) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return word;
+}
+
+}  // namespace
+
+std::vector<std::string> TaskWordNotes(const std::vector<std::string>& params,
+                                       bool after_command_word) {
+  std::vector<std::string> notes;
+  if (params.empty()) return notes;
+  const size_t taken = params.size() == 1 ? 0 : 1;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i == taken || (after_command_word && i == 0)) continue;
+    notes.push_back("passed over " + Shown(params[i]) + ": " +
+                    (after_command_word ? "GETMAIL takes one line number ("
+                                        : "of two or more words the second is the line number (") +
+                    Shown(params[taken]) + ")");
+  }
+  if (after_command_word && taken == 0) return notes;
+  const std::string parameter = TaskParameterFrom(params);
+  if (params[taken].size() > 1 && parameter != "INSTALL") {
+    const char letter = TaskLetter(parameter);
+    notes.push_back("took the first letter of " + Shown(params[taken]) + ": line " +
+                    Shown(std::string(1, letter)) + ", " + Shown(LastCallerFileName(letter)));
+  }
+  return notes;
+}
+
 char TaskLetter(const std::string& task_parameter) {
   // The command line never yields an empty word; should one get here, it
   // stands for the default task like no word at all.

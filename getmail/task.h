@@ -14,6 +14,14 @@ std::string TaskParameterFrom(const std::vector<std::string>& params);
 // The same from the running program's command line.
 std::string TaskParameterFromCommandLine();
 
+// What the command line's words lose on their way to the task parameter,
+// one text each for standard error: every word passed over (only one is
+// taken), and a task word of which only the first letter counts ("12" is
+// line 1).  after_command_word: params[0] is the program's own command
+// word (vl3 GETMAIL), which is neither.  What is taken stays as above.
+std::vector<std::string> TaskWordNotes(const std::vector<std::string>& params,
+                                       bool after_command_word);
+
 // First character of the parameter, G (the command word GETMAIL) becoming
 // the default task R.
 char TaskLetter(const std::string& task_parameter);

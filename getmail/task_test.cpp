@@ -39,5 +39,43 @@ TEST(Task, ParameterLetterSuffixAndLastCallerFile) {
   }
 }
 
+// Each word that does not count, and a task word cut to its first
+// letter, is told; the command word of vl3 and a one-letter word are not.
+TEST(Task, WordNotesSayWhatOfTheCommandLineDoesNotCount) {
+  struct Case {
+    std::vector<std::string> params;
+    bool after_command_word;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{}, false, {}},
+      {{"1"}, false, {}},
+      {{"g"}, false, {}},
+      {{"install"}, false, {}},
+      {{"12"}, false, {"took the first letter of 12: line 1, LASTUSE1.BBS"}},
+      {{"go"}, false, {"took the first letter of go: line R, LASTUSER.BBS"}},
+      {{"InstallB"}, false, {"took the first letter of InstallB: line I, LASTUSEI.BBS"}},
+      {{"1", "2"},
+       false,
+       {"passed over 1: of two or more words the second is the line number (2)"}},
+      {{"1", "23", "x\x1B"},
+       false,
+       {"passed over 1: of two or more words the second is the line number (23)",
+        "passed over x?: of two or more words the second is the line number (23)",
+        "took the first letter of 23: line 2, LASTUSE2.BBS"}},
+      {{"GETMAIL"}, true, {}},
+      {{"getmail", "2"}, true, {}},
+      {{"GETMAIL", "12"}, true, {"took the first letter of 12: line 1, LASTUSE1.BBS"}},
+      {{"GETMAIL", "1", "2"}, true, {"passed over 2: GETMAIL takes one line number (1)"}},
+      {{std::string(50, '7')},
+       false,
+       {"took the first letter of " + std::string(37, '7') + "...: line 7, LASTUSE7.BBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params.empty() ? "(none)" : c.params.back());
+    EXPECT_EQ(TaskWordNotes(c.params, c.after_command_word), c.notes);
+  }
+}
+
 }  // namespace
 }  // namespace getmail

@@ -53,6 +53,7 @@ inline constexpr uint16_t kRefreshRead = 0x263;            // 0002:0263
 inline constexpr uint16_t kRefreshClose = 0x264;           // 0002:0264
 inline constexpr uint16_t kRefreshBackToStart = 0x265;     // 0002:0265
 inline constexpr uint16_t kRefreshEndBackToStart = 0x266;  // 0002:0266
+inline constexpr uint16_t kRefreshOpen = 0x267;            // 0002:0267 n.MSG in the refresh
 
 inline constexpr uint16_t kWriterLock = 0x270;  // 0002:0270 VL3_LOCK.LCK
 

@@ -24,6 +24,15 @@
 
 namespace indexer {
 
+// An open that failed because the file is not there (gone since the
+// listing, a name that is no plain file) or may not be read is a message
+// skipped.  Anything else (no descriptor or memory left, an I/O error)
+// would lose the message without a word, and the next UPDATE, starting
+// above it, would never find it again: the run ends there instead.
+bool OpenFailureSkips(uint16_t rc) {
+  return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kAccessDenied;
+}
+
 namespace {
 
 // The message files of the current directory that a scan may open, as
@@ -32,15 +41,6 @@ namespace {
 dos::NameList& MessageNames() {
   static dos::NameList names;
   return names;
-}
-
-// An open that failed because the file is not there (gone since the
-// listing, a name that is no plain file) or may not be read is a message
-// skipped.  Anything else (no descriptor or memory left, an I/O error)
-// would lose the message without a word, and the next UPDATE, starting
-// above it, would never find it again: the run ends there instead.
-bool OpenFailureSkips(uint16_t rc) {
-  return rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kAccessDenied;
 }
 
 // A listing that failed because the directory is no longer there.

@@ -14,6 +14,11 @@ namespace indexer {
 // (its path aside).
 bool AreaSelected(int area_no);
 
+// Whether a message file that failed to open with rc is passed over (gone,
+// no plain file, not readable) rather than ending the run.  The scan and
+// the refresh of the last caller's mail go by the same rule.
+bool OpenFailureSkips(uint16_t rc);
+
 // Who a message in area n is personal mail for: the first user whose whole
 // name is the addressee and who may read the area (with CheckPrivilege);
 // 0 for nobody.  Recd aside.  The user table must be loaded.

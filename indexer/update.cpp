@@ -21,6 +21,7 @@
 #include "platform/bulk_read/read_ahead.h"
 #include "platform/dos/dos_dir.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos/system.h"
 #include "platform/terminal/console.h"
@@ -70,12 +71,26 @@ void RefreshLastCaller() {
     // scan never looks at names no message: the entry stays as it is.
     if (e.MsgNo < 1 || e.MsgNo > kMaxMsgNo) continue;
     std::snprintf(msg_name, sizeof msg_name, "%d.MSG", static_cast<int>(e.MsgNo));
+    // A failure names the message by its whole DOS path, not as opened.
+    const auto strict = [&](uint16_t rc, uint16_t site) {
+      if (rc == 0) return;
+      dos::RenameNotedFailure(path + "\\" + msg_name);
+      rt::RunError(rc, site);
+    };
     dos::File msg;
-    if (msg.OpenRead(msg_name) != 0) continue;
+    if (const uint16_t rc = msg.OpenRead(msg_name); rc != 0) {
+      // Gone, or no file to read: the entry stays listed, as the caller
+      // may not have read it.  An I/O error, or no descriptor or memory
+      // left, ends the run as it does in the scan: kept silently, the
+      // entry would hide a failing disk; the index pair stays as it was,
+      // and nothing is lost.
+      if (OpenFailureSkips(rc)) continue;
+      strict(rc, sites::kRefreshOpen);
+    }
     MsgHeader header;
     std::memset(&header, 0, sizeof header);
-    rt::Strict(msg.Read(&header, kIndexedHeaderBytes, &got), sites::kRefreshRead);
-    rt::Strict(msg.Close(), sites::kRefreshClose);
+    strict(msg.Read(&header, kIndexedHeaderBytes, &got), sites::kRefreshRead);
+    strict(msg.Close(), sites::kRefreshClose);
     rt::Strict(dos::ChangeDir(StartDir), sites::kRefreshBackToStart);
     if (config::Config.CheckRcvdMail) {
       RcvdFlag = IsReceived(header);

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   if (RefuseOption(argc, argv)) return programs::CheckedEnd("getvl3", 2, 2);
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  const int code = rt::RunProgram(Body);
+  // Under VL3_STRICT_EXIT=1 a missing or damaged file fails the process.
+  const int code = rt::StrictExit(rt::RunProgram(Body));
   return programs::CheckedEnd(dos::FailurePrefix(), code, kLostOutput);
 }

@@ -29,7 +29,7 @@ void GetMail() {
   // INSTALL as the task word runs the editor with its saving step; the
   // companion is not started on this path.
   getmail::GetMailEntry([] { return getmail::GetMailSettingsFrom(config::Config); },
-                        config::RunConfigEditor);
+                        config::RunConfigEditor, true);
 }
 
 void Body() {
@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     return programs::CheckedEnd("vl3", 0, kLostOutput);
   dos::SetCommandLine(argc, argv);
   dos::StartDriveMappings();
-  const int code = rt::RunProgram(Body);
+  // Under VL3_STRICT_EXIT=1 an abort, or GETMAIL's missing or damaged
+  // files, fail the process.
+  const int code = rt::StrictExit(rt::RunProgram(Body));
   return programs::CheckedEnd(dos::FailurePrefix(), code, kLostOutput,
                               !shell::AbortMessage.empty());
 }

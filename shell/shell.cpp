@@ -9,6 +9,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/runtime.h"
+#include "platform/dos/std_output.h"
 #include "platform/dos/system.h"
 #include "platform/process/run_child.h"
 #include "platform/terminal/console.h"
@@ -45,10 +46,50 @@ void Abort(const std::string& message) {
   con::Write(" ABORTED\r\n");
   AbortMessage = message.substr(0, 255);
   dos::WriteFailureLine(0, message);
-  rt::EndProgram(0);
+  rt::EndFailed(rt::kStrictAbort);
 }
 
 std::string CommandWord(const std::string& arg) { return dos::AsciiUpper(arg.substr(0, 8)); }
+
+namespace {
+
+// A word as a terminal may show it: control bytes as "?", cut to 40.
+std::string Shown(std::string word) {
+  if (word.size() > 40) word = word.substr(0, 37) + "...";
+  for (char& c : word) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return word;
+}
+
+}  // namespace
+
+std::vector<std::string> PassedOverWords(const std::vector<std::string>& args) {
+  std::vector<std::string> notes;
+  if (args.empty()) return notes;
+  const std::string word = CommandWord(args[0]);
+  const bool known = word == "COMPILE" || word == "UPDATE" || word == "INSTALL" ||
+                     word == "INSTALLB" || word == "GETMAIL";
+  if (!known) return notes;
+  if (args[0].size() > 8)
+    notes.push_back("took " + Shown(args[0]) + " as " + word +
+                    " (a command word counts to its 8th letter)");
+  if (word == "GETMAIL") return notes;
+  const bool update = word == "UPDATE";
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (update && i == 1) continue;
+    notes.push_back(
+        "passed over " + Shown(args[i]) + ": " + word +
+        (update ? " takes one line number (" + Shown(args[1]) + ")" : " takes no line number"));
+  }
+  // UPDATE's line letter is the word's first character as typed.
+  if (update && args.size() >= 2 && args[1].size() > 1)
+    notes.push_back("took the first letter of " + Shown(args[1]) + ": line " +
+                    Shown(args[1].substr(0, 1)) + ", LASTUSE" + Shown(args[1].substr(0, 1)) +
+                    ".BBS");
+  return notes;
+}
 
 void ShowLogo() {
   con::ClearWindow();
@@ -114,6 +155,10 @@ void MainSequence(const Commands& commands) {
   previous_handler = rt::SetExitHandler(MainExitHandler);
   std::string word = CommandWord(dos::Arg(1));
   dos::SetFailureCommand(word);
+  std::vector<std::string> args;
+  for (int i = 1; i <= dos::ArgCount(); ++i) args.push_back(dos::Arg(i));
+  for (const std::string& note : PassedOverWords(args))
+    con::WriteStandardError(dos::FailurePrefix() + ": " + note + "\n");
   if (word == "INSTALLB") {
     con::SetDirectOutput(false);
     word = "INSTALL";

@@ -18,7 +18,8 @@ extern std::string AbortMessage;
 void WriteAt(int column, int row, int colour, std::string_view text);
 
 // Prints the message and "<title> ABORTED", keeps the message for the
-// log, and ends the program with exit code 0.
+// log, and ends the program with exit code 0 (under VL3_STRICT_EXIT=1 the
+// process ends with rt::kStrictAbort).
 [[noreturn]] void Abort(const std::string& message);
 
 // The command targets; the programs' main block fills them.
@@ -32,6 +33,15 @@ struct Commands {
 
 // The command word from the first argument: cut to 8, a..z upper-cased.
 std::string CommandWord(const std::string& arg);
+
+// What of the command line the command word's command does not take, one
+// text each for standard error: a command word cut to its 8 letters
+// (INSTALLBIOS acts as INSTALLB), a line number that COMPILE, INSTALL or
+// INSTALLB pass over, UPDATE's words after its line number and a line
+// number of which UPDATE takes only the first letter.  args: the command
+// line's words from the command word on.  Nothing for GETMAIL (its entry
+// says its own) and for a word that shows the usage text.
+std::vector<std::string> PassedOverWords(const std::vector<std::string>& args);
 
 // VL3's main sequence (the body run by rt::RunProgram).
 void MainSequence(const Commands& commands);

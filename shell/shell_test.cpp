@@ -29,6 +29,35 @@ TEST(CommandWord, IsCutToEightThenUpperCased) {
   for (const auto& [arg, word] : cases) EXPECT_EQ(shell::CommandWord(arg), word) << arg;
 }
 
+// What a command does not take is told, word by word; what it takes, and
+// the words of GETMAIL and of the usage text, are not.
+TEST(PassedOverWords, SayWhatTheCommandDoesNotTake) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"COMPILE"}, {}},
+      {{"UPDATE", "1"}, {}},
+      {{"compile", "1"}, {"passed over 1: COMPILE takes no line number"}},
+      {{"Install", "now"}, {"passed over now: INSTALL takes no line number"}},
+      {{"UPDATE", "1", "2"}, {"passed over 2: UPDATE takes one line number (1)"}},
+      {{"update", "12"}, {"took the first letter of 12: line 1, LASTUSE1.BBS"}},
+      {{"UPDATE", "ab", "c\x07"},
+       {"passed over c?: UPDATE takes one line number (ab)",
+        "took the first letter of ab: line a, LASTUSEa.BBS"}},
+      {{"INSTALLBIOS"}, {"took INSTALLBIOS as INSTALLB (a command word counts to its 8th letter)"}},
+      {{"GETMAIL", "1", "2"}, {}},
+      {{"COMPILE12", "1"}, {}},
+      {{"help", "me"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+    EXPECT_EQ(shell::PassedOverWords(c.args), c.notes);
+  }
+}
+
 TEST(Abort, StartsTheMessageAtColumnOneOfTheNextRowAndEndsWithZero) {
   testboard::FreshProcess fresh;
   con::MoveCursor(30, 5);

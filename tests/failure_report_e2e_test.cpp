@@ -144,4 +144,56 @@ TEST_F(FailureReportE2E, EditorWithoutATerminalSaysItNeedsOne) {
   EXPECT_FALSE(board.Exists("OPUS/GETVL3.DAT"));
 }
 
+// Words of the command line that do not count are said on standard error;
+// the run is the one without them: the same exit code, screen and files.
+TEST_F(FailureReportE2E, WordsThatDoNotCountAreSaidAndChangeNothing) {
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  struct Case {
+    bool with_vl3;
+    std::vector<std::string> args, plain;
+    std::string err;
+  };
+  const Case cases[] = {
+      {false,
+       {"12"},
+       {"1"},
+       "getvl3: GETMAIL: took the first letter of 12: line 1, LASTUSE1.BBS\n"},
+      {false,
+       {"7", "1"},
+       {"1"},
+       "getvl3: GETMAIL: passed over 7: of two or more words the second is the line number (1)\n"},
+      {true,
+       {"GETMAIL", "1", "2"},
+       {"GETMAIL", "1"},
+       "vl3: GETMAIL: passed over 2: GETMAIL takes one line number (1)\n"},
+      {true,
+       {"COMPILE", "1"},
+       {"COMPILE"},
+       "vl3: COMPILE: passed over 1: COMPILE takes no line number\n"},
+      {true,
+       {"UPDATE", "1", "2"},
+       {"UPDATE", "1"},
+       "vl3: UPDATE: passed over 2: UPDATE takes one line number (1)\n"},
+      {true,
+       {"UPDATE", "12"},
+       {"UPDATE", "1"},
+       "vl3: UPDATE: took the first letter of 12: line 1, LASTUSE1.BBS\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const std::string& program = c.with_vl3 ? vl3 : getvl3;
+    const testboard::RunResult plain = Run(program, c.plain);
+    const std::string files =
+        board.ReadFile("OPUS/Vlist1.bbs") + board.ReadFile("OPUS/VL3_USER.BBS");
+    const testboard::RunResult r = Run(program, c.args);
+    EXPECT_EQ(r.exit_code, plain.exit_code);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(board.ReadFile("OPUS/Vlist1.bbs") + board.ReadFile("OPUS/VL3_USER.BBS") == files);
+  }
+}
+
 }  // namespace

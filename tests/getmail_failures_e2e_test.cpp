@@ -283,6 +283,59 @@ TEST_F(GetMailFailuresE2E, DirBbsIsReadNoFurtherThanTheShownLine) {
   }
 }
 
+// A Dir.BBS that is there but cannot be read leaves the area's description
+// out of the list, as a missing one does, and says so on standard error
+// with both paths and the reason; a missing one is said nowhere.
+TEST_F(GetMailFailuresE2E, AnUnreadableDirBbsIsSaidAndTheListIsAsWithoutOne) {
+  Patch(0xA7, "\x02");  // OutputFormat 2 shows the descriptions
+  board.Remove("OPUS/AREA5/Dir.BBS");
+  const auto without = Run({});
+  ASSERT_EQ(without.exit_code, 0) << without.err;
+  ASSERT_EQ(without.err, "");
+  const std::string list = board.ReadFile("OPUS/Vlist.bbs");
+  const std::string file = board.Host("OPUS/AREA5/Dir.BBS");
+  const std::string said = "getvl3: GETMAIL: cannot %s C:\\OPUS\\AREA5\\Dir.BBS (" + file +
+                           "): %s; the area is listed without its description\n";
+  const auto line = [&](const std::string& action, const std::string& reason) {
+    std::string l = said;
+    l.replace(l.find("%s"), 2, action);
+    l.replace(l.find("%s"), 2, reason);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::map<std::string, std::string> env;
+    std::string err;
+  };
+  const auto plain = [&] { board.SetDirBbs("AREA5", "General chat\r\n"); };
+  const Case cases[] = {
+      {"an I/O error at the read", plain, Faults({{"VL3_FAULT_EIO", "Dir.BBS"}}),
+       line("read", "Input/output error")},
+      {"an I/O error at the open", plain, Faults({{"VL3_FAULT_OPEN", "Dir.BBS:5"}}),
+       line("open", "Input/output error")},
+      {"a FIFO in its place",
+       [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+       {},
+       line("open", "not a plain file")},
+      {"a directory in its place",
+       [&] { board.MakeDir("OPUS/AREA5/Dir.BBS"); },
+       {},
+       line("open", "Is a directory")},
+      {"none at all", [] {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Remove("OPUS/AREA5/Dir.BBS");
+    c.make();
+    const auto r = Run({}, c.env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, without.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), list);
+  }
+}
+
 // The report takes the file's place only when whole, by a rename: the
 // file it replaces is the one of any letter case already there (a board
 // made under DOS has VLIST.BBS), and that file's mode holds; no shadow

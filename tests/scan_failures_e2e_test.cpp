@@ -13,9 +13,12 @@
 // an io_uring: the ring's ways of reading meet only the faults that do
 // not depend on it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,6 +234,147 @@ TEST_F(ScanFailuresE2E, AMissingAreaIsNamedOnStandardError) {
                        "vl3: COMPILE: cannot enter C:\\OPUS\\AREA03 (" + board.Host("OPUS/AREA03") +
                        "): No such file or directory\n");
   EXPECT_GT(EntriesFor(o, 2, 5), 0);
+}
+
+// The refresh of the last caller's mail goes by the scan's rule: a message
+// that is gone or may not be read keeps its entry; an I/O error, or no
+// descriptor left, at its open ends the run with a run-time error that
+// names it, the index pair as it was, rather than keeping the entry
+// without a word.
+TEST(RefreshFailuresE2E, AnOpenThatFailsEndsTheRunUnlessTheMessageIsGoneOrUnreadable) {
+  Board board;
+  board.SetUsers({{"Jo Caller", 10}});
+  board.AddArea(1, "MAIL");
+  board.AddMessage("MAIL", 1, testboard::MessageTo("Jo Caller"));
+  board.AddMessage("MAIL", 2, testboard::MessageTo("Jo Caller"));
+  board.SetLastUser('1', "Jo Caller");
+  const std::string vl3 = testboard::CopyProgram("vl3", board.root());
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x701, "\x01");  // CheckRcvdMail
+  testboard::PatchBlock(vl3, ".vl3cfg", 0x706, "\x01");  // RescanOnUpdate
+  const std::string opus = board.Host("OPUS");
+  ASSERT_EQ(testboard::RunProgram(vl3, {"COMPILE"}, opus).exit_code, 0);
+  // The caller has read message 2 since.
+  board.AddMessage("MAIL", 2, testboard::MessageTo("Jo Caller", 4));
+  const std::string data = board.ReadFile("OPUS/VL3_Data.BBS");
+  const std::string users = board.ReadFile("OPUS/VL3_USER.BBS");
+  const auto listed = [&](int msg) {
+    int n = 0;
+    for (const testboard::Mail& m :
+         testboard::Decode(board.ReadFile("OPUS/VL3_Data.BBS"), board.ReadFile("OPUS/VL3_USER.BBS"))
+             .mail)
+      for (auto [a, stored] : m.msgs) n += a == 1 && stored == msg;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    Env faults;
+    int exit_code;
+    int entries;  // of message 2 after a run that goes on
+  };
+  const Case cases[] = {
+      {"no fault", {}, 0, 0},
+      {"gone since the index run", {{"VL3_FAULT_OPEN", "2.MSG:2"}}, 0, 1},
+      {"not readable by its permissions", {{"VL3_FAULT_OPEN", "2.MSG:13"}}, 0, 1},
+      {"an I/O error at the open", {{"VL3_FAULT_OPEN", "2.MSG:5"}}, 162, 0},
+      {"no descriptor left", {{"VL3_FAULT_OPEN", "2.MSG:24"}}, 4, 0},
+      {"an I/O error at the read", {{"VL3_FAULT_EIO", "MAIL/2.MSG"}}, 160, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.WriteFile("OPUS/VL3_Data.BBS", data);
+    board.WriteFile("OPUS/VL3_USER.BBS", users);
+    Env env = c.faults;
+    if (!env.empty()) {
+      env["LD_PRELOAD"] = Shim();
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    }
+    const testboard::RunResult r =
+        testboard::RunProgramWithin(60, vl3, {"UPDATE", "1"}, opus, "", env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(listed(2), c.entries);
+      EXPECT_EQ(listed(1), 1);
+      continue;
+    }
+    EXPECT_NE(r.out.find("Runtime error"), std::string::npos) << r.out;
+    EXPECT_TRUE(board.ReadFile("OPUS/VL3_Data.BBS") == data) << "the index pair was changed";
+    EXPECT_TRUE(board.ReadFile("OPUS/VL3_USER.BBS") == users);
+    EXPECT_NE(r.err.find(board.Host("OPUS/MAIL/2.MSG")), std::string::npos) << r.err;
+  }
+  // The line names the message by its DOS path as well.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const auto& [fault, said] :
+       std::map<std::string, std::string>{{"VL3_FAULT_OPEN", "open"}, {"VL3_FAULT_READ", "read"}}) {
+    const testboard::RunResult r = testboard::RunProgramWithin(
+        60, vl3, {"UPDATE", "1"}, opus, "",
+        {{"LD_PRELOAD", Shim()},
+         {fault, "2.MSG:5"},
+         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "vl3: UPDATE: cannot " + said + " C:\\OPUS\\MAIL\\2.MSG (" +
+                  board.Host("OPUS/MAIL/2.MSG") + "): Input/output error\n");
+  }
+}
+
+// An area file that is no plain file is passed over by COMPILE, as DOS
+// passes over a directory of that name, and said on standard error with
+// what it is and what is left out; the screen and the index are those of
+// a board without it.
+TEST(AreaFileFailuresE2E, AnAreaFileThatIsNoPlainFileIsSaidAndLeftOut) {
+  Board board;
+  board.SetUsers({{"Jo Caller", 10}});
+  for (int a : {1, 3}) {
+    const std::string dir = "AREA0" + std::to_string(a);
+    board.AddArea(a, dir);
+    board.AddMessage(dir, 1, testboard::MessageTo("Jo Caller"));
+  }
+  const std::string vl3 = testboard::CopyProgram("vl3", board.root());
+  const std::string opus = board.Host("OPUS");
+  const std::string area_file = board.Host("OPUS/SYSTEM3.BBS");
+  const std::string area_bytes = board.ReadFile("OPUS/SYSTEM3.BBS");
+  board.Remove("OPUS/SYSTEM3.BBS");
+  const testboard::RunResult without =
+      testboard::RunProgram(vl3, {"COMPILE"}, opus, "", {{"VL3_SCREEN_DUMP", ""}});
+  ASSERT_EQ(without.exit_code, 0) << without.err;
+  const std::string data = board.ReadFile("OPUS/VL3_Data.BBS");
+  const std::string said =
+      "vl3: COMPILE: cannot open C:\\OPUS\\SYSTEM3.BBS (" + area_file + "): not a plain file (";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(area_file.c_str(), 0644), 0); },
+       said + "a FIFO); area 3 and its mail are left out\n"},
+      {"a directory", [&] { board.MakeDir("OPUS/SYSTEM3.BBS"); },
+       said + "a directory); area 3 and its mail are left out\n"},
+      {"a device", [&] { std::filesystem::create_symlink("/dev/null", area_file); },
+       said + "a device); area 3 and its mail are left out\n"},
+      {"a link that leads nowhere",
+       [&] { std::filesystem::create_symlink(board.Host("OPUS/gone"), area_file); },
+       said + "a symbolic link that leads nowhere); area 3 and its mail are left out\n"},
+      {"a FIFO beside a plain file of the same area",
+       [&] {
+         ASSERT_EQ(mkfifo(area_file.c_str(), 0644), 0);
+         board.WriteFile("OPUS/SYSTEM03.BBS", area_bytes);
+       },
+       said + "a FIFO); it is left out (area 3 comes from another file)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Remove("OPUS/SYSTEM3.BBS");
+    board.Remove("OPUS/SYSTEM03.BBS");
+    c.make();
+    const testboard::RunResult r = testboard::RunProgramWithin(60, vl3, {"COMPILE"}, opus);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (board.Exists("OPUS/SYSTEM03.BBS")) continue;
+    EXPECT_EQ(r.out, without.out);
+    EXPECT_TRUE(board.ReadFile("OPUS/VL3_Data.BBS") == data) << "the index differs";
+  }
 }
 
 }  // namespace

@@ -371,7 +371,11 @@ TEST_F(WriterLockE2E, WriterGivesUpWithAnAbortAfterTheDeadlineNamingTheHolder) {
     HeldLock lock(directory ? board.Host("OPUS") : LockPath(), directory);
     for (const char* command : {"UPDATE", "COMPILE"}) {
       SCOPED_TRACE(std::string(command) + (directory ? " with the directory held" : ""));
-      testboard::RunResult r = Vl3({command, "1"}, {{"VL3_LOCK_WAIT_SECONDS", "1"}});
+      // COMPILE takes no line number (one given would be said as passed over).
+      const std::vector<std::string> args = std::string(command) == "UPDATE"
+                                                ? std::vector<std::string>{command, "1"}
+                                                : std::vector<std::string>{command};
+      testboard::RunResult r = Vl3(args, {{"VL3_LOCK_WAIT_SECONDS", "1"}});
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_NE(r.out.find("Index Files Locked by another Compile or Update"), std::string::npos)
           << r.out;

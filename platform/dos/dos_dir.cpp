@@ -212,6 +212,50 @@ uint16_t ListNumberedFiles(const std::string& mask, NameNumber number, int32_t l
   return err == 0 ? kOk : FromErrno(err);
 }
 
+std::vector<PassedOverEntry> FindPassedOverEntries(const std::string& pattern) {
+  std::vector<PassedOverEntry> found;
+  std::string dir = ".";
+  std::string mask = pattern;
+  const size_t cut = pattern.find_last_of("\\/");
+  if (cut != std::string::npos) {
+    mask = pattern.substr(cut + 1);
+    if (ResolvePath(pattern.substr(0, cut + 1), &dir) != kOk) return found;
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    mask = pattern.substr(2);
+    if (ResolvePath(pattern.substr(0, 2), &dir) != kOk) return found;
+  }
+  const int fd = OpenDirToList(dir.c_str());
+  if (fd < 0) return found;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return found;
+  }
+  const MaskMatch matches(mask);
+  while (const struct dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    if (e->d_type == DT_REG || !matches(n)) continue;
+    struct stat st;
+    const char* kind = nullptr;
+    if (fstatat(fd, n, &st, 0) != 0)
+      kind = fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                 ? "a symbolic link that leads nowhere"
+                 : nullptr;
+    else if (S_ISFIFO(st.st_mode))
+      kind = "a FIFO";
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+      kind = "a device";
+    else if (S_ISDIR(st.st_mode))
+      kind = "a directory";
+    else if (S_ISSOCK(st.st_mode))
+      kind = "a socket";
+    if (kind != nullptr) found.push_back({n, kind});
+  }
+  closedir(d);
+  return found;
+}
+
 bool CurrentDirRemoved() {
   struct stat st;
   return stat(".", &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink == 0;

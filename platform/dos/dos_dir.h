@@ -72,6 +72,16 @@ using NameNumber = int32_t (*)(std::string_view name);
 uint16_t ListNumberedFiles(const std::string& mask, NameNumber number, int32_t least,
                            NameList* names, int32_t* top);
 
+// The names matching pattern (as for FindFirstEntry) that the search passes
+// over because they are no plain file, in directory order, each with what it
+// is instead ("a FIFO", "a device", "a directory", "a socket", "a symbolic
+// link that leads nowhere"): what a listing left out, for the sysop.
+struct PassedOverEntry {
+  std::string name;
+  std::string kind;
+};
+std::vector<PassedOverEntry> FindPassedOverEntries(const std::string& pattern);
+
 // True when the current directory has been removed since it was entered
 // (its name gone, nothing in it can be opened any more).
 bool CurrentDirRemoved();

@@ -155,4 +155,19 @@ void StartDriveMappings() {
 
 void ForgetFailure() { Latest() = Note{}; }
 
+void RenameNotedFailure(const std::string& dos_path) {
+  Note& n = Latest();
+  if (!n.noted) return;
+  n.dos_path = dos_path;
+  if (n.host_path == dos_path) n.host_path.clear();
+}
+
+void SayHandledFailure(const std::string& what_instead) {
+  std::string line = FailureLine(0, what_instead);
+  line.pop_back();
+  if (Latest().noted) line += "; " + Shown(what_instead);
+  con::WriteStandardError(line + "\n");
+  ForgetFailure();
+}
+
 }  // namespace dos

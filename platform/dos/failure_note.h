@@ -63,4 +63,15 @@ void StartDriveMappings();
 // Forgets the noted failure (a failure that was handled, and tests).
 void ForgetFailure();
 
+// Gives the latest noted failure the DOS path the sysop knows the file by:
+// a bare name opened in the current directory ("Dir.BBS") is named by its
+// whole path.  The Linux path and the reason stay.
+void RenameNotedFailure(const std::string& dos_path);
+
+// A failure the run goes on after: the latest noted one is said on
+// standard error as the line of an ending would say it, followed by what
+// the run does without the file ("the area's description is left out"),
+// and is forgotten, so that a later ending does not name it.
+void SayHandledFailure(const std::string& what_instead);
+
 }  // namespace dos

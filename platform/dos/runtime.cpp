@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/dos/error_sites.h"
@@ -20,6 +22,8 @@ namespace {
 ExitHandler current_handler = nullptr;
 EndHooks end_hooks;
 volatile sig_atomic_t break_pending = 0;
+// The code of the last EndFailed; 0 when the run did not end through it.
+int failed_ending = 0;
 bool in_break = false;
 
 // What failed and where, taken when the error happens: what the run
@@ -79,6 +83,24 @@ ExitHandler CurrentExitHandler() { return current_handler; }
 void EndProgram(int code) {
   ExitCode = static_cast<uint8_t>(code);
   throw ProgramEnd{code};
+}
+
+void EndFailed(int strict_code) {
+  ExitCode = 0;
+  failed_ending = strict_code;
+  throw ProgramEnd{0};
+}
+
+bool StrictExitWanted() {
+  const char* v = std::getenv("VL3_STRICT_EXIT");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+int StrictExit(int code) {
+  // An exit handler that failed after the ending (a log that cannot be
+  // written) has given its own code, which stands.
+  if (code != 0 || failed_ending == 0 || !StrictExitWanted()) return code;
+  return failed_ending;
 }
 
 void RunError(uint16_t code, uint16_t site) {
@@ -147,6 +169,7 @@ int RunProgram(void (*body)()) {
 
 void ResetForTest() {
   failure_line.clear();
+  failed_ending = 0;
   current_handler = nullptr;
   ExitCode = 0;
   ErrorAddress = ErrorAddr{};

@@ -36,6 +36,26 @@ struct ProgramEnd {
 
 [[noreturn]] void EndProgram(int code);
 
+// The failures that the classic programs end with exit code 0 (vl3's
+// abort with a message, the reporter's missing or damaged files), each with
+// the code it ends with instead under VL3_STRICT_EXIT=1.  A job that runs
+// unattended (a systemd unit, cron) then fails as a failed run should.
+// None of them is a DOS error number, a run-time error's code or 99.
+inline constexpr int kStrictAbort = 94;          // vl3: an abort with a message
+inline constexpr int kStrictNoLastCaller = 95;   // GETMAIL: LASTUSEn.BBS cannot be opened
+inline constexpr int kStrictIndexUnusable = 96;  // GETMAIL: index files missing or damaged
+
+// Ends the run as EndProgram(0) does (ExitCode, and so the log entry and
+// everything the exit handlers do, stay those of an exit code 0) and keeps
+// strict_code for StrictExit.
+[[noreturn]] void EndFailed(int strict_code);
+
+// What the process ends with for a run that RunProgram ended with code:
+// code, unless VL3_STRICT_EXIT is 1 and the run ended through EndFailed
+// with nothing after it that gave another code.
+int StrictExit(int code);
+bool StrictExitWanted();
+
 // The run-time error path: sets ExitCode and ErrorAddress (site identifies
 // the failing call; it becomes the offset, the segment is fixed) and ends.
 [[noreturn]] void RunError(uint16_t code, uint16_t site);
@@ -68,7 +88,8 @@ void SetEndHooks(const EndHooks& hooks);
 // the end hooks; returns the exit code.  Installs the break signals.
 int RunProgram(void (*body)());
 
-// Resets handlers, ExitCode, ErrorAddress and the break flag (for tests).
+// Resets handlers, ExitCode, ErrorAddress, the break flag and the code kept
+// by EndFailed (for tests).
 void ResetForTest();
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 #include "platform/dos/runtime.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -56,6 +57,39 @@ TEST_F(RuntimeTest, AFailingHandlerLeavesItsCode) {
   rt::SetExitHandler(Failing);
   EXPECT_EQ(rt::RunProgram([] { rt::EndProgram(0); }), 101);
   EXPECT_EQ(trail, "failing;");
+}
+
+// A failure that ends with 0 keeps its 0 for the handlers (the log) and
+// for a run without VL3_STRICT_EXIT=1; with it, the process fails with the
+// failure's own code, unless a handler failed after it.
+TEST_F(RuntimeTest, AFailedEndingGivesItsCodeOnlyUnderStrictExit) {
+  struct Case {
+    const char* strict;  // nullptr: unset
+    void (*body)();
+    rt::ExitHandler handler;
+    int run_code, process_code;
+  };
+  const auto failed = [] { rt::EndFailed(rt::kStrictAbort); };
+  const auto normal = [] { rt::EndProgram(0); };
+  const Case cases[] = {
+      {nullptr, failed, Final, 0, 0}, {"0", failed, Final, 0, 0},
+      {"yes", failed, Final, 0, 0},   {"1", failed, Final, 0, rt::kStrictAbort},
+      {"1", normal, Final, 0, 0},     {"1", failed, Failing, 101, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strict == nullptr ? "unset" : c.strict);
+    rt::ResetForTest();
+    if (c.strict == nullptr)
+      unsetenv("VL3_STRICT_EXIT");
+    else
+      setenv("VL3_STRICT_EXIT", c.strict, 1);
+    rt::SetExitHandler(c.handler);
+    const int code = rt::RunProgram(c.body);
+    EXPECT_EQ(code, c.run_code);
+    EXPECT_EQ(rt::ExitCode, c.run_code);
+    EXPECT_EQ(rt::StrictExit(code), c.process_code);
+  }
+  unsetenv("VL3_STRICT_EXIT");
 }
 
 TEST_F(RuntimeTest, AStrayExceptionStillRunsTheHandlers) {
