@@ -345,6 +345,9 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
     }
     if (rc != 0) host.clear();
   }
+  // The start directory is named by its Linux path already.
+  const std::string linux_side =
+      p->start ? std::string() : " at " + Printable(host.empty() ? LinuxPath(p->dos_path) : host);
   int id = -1;
   dos::WatchStatus status = host.empty() ? dos::WatchStatus::kMissing : host_->Watch(host, &id);
   p->watch = -1;
@@ -360,14 +363,15 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
       p->reported_gone = false;
       return true;
     case dos::WatchStatus::kMissing:
-      if (!p->reported_gone) Log("warning: " + DescribePlace(*p) + " is missing; watching for it");
+      if (!p->reported_gone)
+        Log("warning: " + DescribePlace(*p) + " is missing; watching for it" + linux_side);
       break;
     case dos::WatchStatus::kWatchLimit:
     case dos::WatchStatus::kInstanceLimit: {
       const char* sysctl = status == dos::WatchStatus::kWatchLimit
                                ? "fs.inotify.max_user_watches"
                                : "fs.inotify.max_user_instances";
-      std::string m = "cannot watch " + DescribePlace(*p) +
+      std::string m = "cannot watch " + DescribePlace(*p) + linux_side +
                       ": the system's limit of inotify watches is reached; raise " + sysctl +
                       " (sysctl -w " + sysctl + "=524288)";
       if (fatal) {
@@ -379,10 +383,10 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
     }
     case dos::WatchStatus::kDenied:
       if (!p->reported_gone)
-        Log("warning: cannot watch " + DescribePlace(*p) + ": permission denied");
+        Log("warning: cannot watch " + DescribePlace(*p) + linux_side + ": permission denied");
       break;
     case dos::WatchStatus::kFailed:
-      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p));
+      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p) + linux_side);
       break;
   }
   p->reported_gone = true;
@@ -769,7 +773,9 @@ std::vector<std::pair<char, std::string>> Watcher::LastCallerFiles() const {
 
 void Watcher::WarnIfNoLastCaller() {
   if (!LastCallerFiles().empty()) return;
+  const std::string dos_view = dos::ToDosView(start_dir_);
   Log("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in " + Printable(start_dir_) +
+      (dos_view == start_dir_ ? "" : " (" + Printable(dos_view) + ")") +
       "; is this the board's start directory?  Watching for one");
 }
 
