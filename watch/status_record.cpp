@@ -87,9 +87,10 @@ bool ParseStatusRecord(std::string_view text, StatusRecord* record) {
       return l ? *l : 0;
     };
     auto outcome = [&](std::string_view v, RunOutcome* o) {
-      if (v.size() < kWhenSize + 1 || !IsWhen(v.substr(0, kWhenSize))) return;
+      if (v.size() < kWhenSize + 1 || !IsWhen(v.substr(0, kWhenSize))) return false;
       o->when = std::string(v.substr(0, kWhenSize));
       o->result = Clean(v.substr(kWhenSize + 1));
+      return true;
     };
     if (key == "pid") {
       int pid = 0;
@@ -109,8 +110,9 @@ bool ParseStatusRecord(std::string_view text, StatusRecord* record) {
           r.lines.push_back(l);
     } else if (key == "report" || key == "update") {
       const char l = board_line(value.substr(0, 1), key == "update");
-      if (l != 0 && value.size() > 2)
-        outcome(value.substr(2), &(key == "report" ? r.reports : r.updates)[l]);
+      RunOutcome o;
+      if (l != 0 && value.size() > 2 && outcome(value.substr(2), &o))
+        (key == "report" ? r.reports : r.updates)[l] = o;
     } else if (key == "compile") {
       outcome(value, &r.compile);
     }
