@@ -93,12 +93,13 @@ bool ParseStatusRecord(std::string_view text, StatusRecord* record) {
       return true;
     };
     if (key == "pid") {
-      int pid = 0;
+      int64_t pid = 0;
       for (char c : value.substr(0, 10)) {
         if (c < '0' || c > '9') break;
         pid = pid * 10 + (c - '0');
       }
-      r.pid = pid;
+      // Past what a process id can be: none.
+      r.pid = pid <= 0x3fffffff ? static_cast<int>(pid) : 0;
     } else if (key == "since") {
       if (IsWhen(value)) r.since = std::string(value);
     } else if (key == "last") {
