@@ -148,6 +148,11 @@ SEEDS = {
         "screen": "\u250c\u2500\u2510 VELLOTAR 3\u00df\n\n".encode() + b"\xff\xc3x\n",
         "block": b"\xe9\x5d\x00VL3 STANDIN DATA\x01\x00\x05\x00\x58\x02C:\\OPUS" + b"\x00" * 73,
     },
+    "status_record": {
+        "record": b"vl3watch status 1\npid 4242\nsince 2027-01-01 12:00:00\nlast line 1: getvl3 1: exit 0, 4 ms\n"
+                  b"lines R1\nreport 1 2027-01-01 12:00:01 exit 0, 4 ms\nupdate - 2027-01-01 12:00:00 exit 0, 30 ms\n"
+                  b"compile 2027-01-01 11:00:00 failed, exit 0, 9 ms: vl3: COMPILE: \x1b[2J\n",
+    },
     "conf_import": {
         "vl3": b'# vl3 settings\nOutputPath=C:\\Opus\nMailFile=C:\\OPUS\\Misc\\Ismail\nNoMailFile=C:\\Opus\\Misc\\Nomail\nLinkFile=C:\\opus\\Misc\\Sysmess\nUserFile=C:\\Opus\\USER\nSystemPath=C:\\OPUS\nPauseAfterDisplay=yes\nCheckRcvdMail=yes\nCheckPrivilege=no\nDirectScreenWrite=no\nExcludeAreas=no\nIncludeAreas=no\nRescanOnUpdate=no\nShowMsgText=no\nEnableToAll=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\nAreaList=\n',
         "getvl3": b'# getvl3 settings\nOutputPath=C:\\OPUS\nMailFile=C:\\OPUS\\MISC\\Ismail\nNoMailFile=C:\\OPUS\\MISC\\Nomail\nLinkFile=C:\\Opus\\Misc\\ShowFile\nPauseAfterDisplay=yes\nShowMsgText=no\nActivateLog=no\nOutputFormat=4\nNameColour=138\nAreaNoColour=143\nMessageNoColour=142\nDescriptionColour=143\nPunctuationColour=139\nHeaderColour=139\nTextColour=131\n',

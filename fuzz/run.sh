@@ -13,7 +13,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-${BUILD:-build-fuzz}}
 SECONDS_EACH=${2:-${FUZZ_SECONDS:-20}}
-TARGETS="opus_files index_files caller_lookup message_reader display_file install_companion dos_path keyboard conf_import index_report standin_request"
+TARGETS="opus_files index_files caller_lookup message_reader display_file install_companion dos_path keyboard conf_import index_report standin_request status_record"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is needed (libFuzzer); install clang" >&2

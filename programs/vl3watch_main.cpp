@@ -10,6 +10,7 @@
 #include "programs/checked_end.h"
 #include "watch/log_text.h"
 #include "watch/options.h"
+#include "watch/status_query.h"
 #include "watch/system_host.h"
 #include "watch/watcher.h"
 
@@ -30,6 +31,15 @@ int Run(int argc, char** argv) {
   if (options.version) {
     con::WriteStandardOutput(watch::kVersion);
     return 0;
+  }
+  if (options.status) {
+    const std::string here = dos::CurrentHostDirectory();
+    std::string out, err;
+    const int code = here.empty() ? watch::kStatusUnknown : watch::QueryStatus(here, &out, &err);
+    if (here.empty()) err = "vl3watch: cannot tell the current directory\n";
+    con::WriteStandardOutput(out);
+    con::WriteStandardError(err);
+    return code;
   }
   watch::SystemHost host;
   if (!host.Open(&error)) {

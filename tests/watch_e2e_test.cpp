@@ -4,9 +4,14 @@
 // Every wait has a deadline and looks for the outcome; none measures time.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/testlib/background.h"
 #include "tests/testlib/board.h"
@@ -66,6 +71,10 @@ class WatchE2E : public ::testing::Test {
     env.emplace("VL3_DRIVE_C", board_.root());
     return std::make_unique<BackgroundProgram>(testboard::BuiltProgram("vl3watch"), args,
                                                board_.Host("OPUS"), env);
+  }
+  testboard::RunResult Status() {
+    return testboard::RunProgram(testboard::BuiltProgram("vl3watch"), {"--status"},
+                                 board_.Host("OPUS"), {}, {{"VL3_DRIVE_C", board_.root()}});
   }
   // SIGTERM, and the watcher's clean end.
   void Stop(BackgroundProgram& w) {
@@ -389,12 +398,29 @@ TEST_F(WatchE2E, BadSetUpsEndWithExitTwoAndThePath) {
       {{"--vl3", testboard::BuiltProgram("vl3show")}, {}, "carries no vl3 settings"},
       {{}, {{"VL3_DRIVE_C", ""}}, "C:\\Opus\\USER.BBS: drive C: is not mapped (set VL3_DRIVE_C"},
       {{"--settle"}, {}, "--settle needs"},
+      // A drive mapped, but not to the board: no user file, no area files.
+      {{},
+       {{"VL3_DRIVE_C", board_.Host("PROBE")}},
+       "no board here: the user file C:\\Opus\\USER.BBS (" + board_.Host("PROBE") +
+           "/Opus/USER.BBS) is missing"},
+      {{},
+       {{"VL3_DRIVE_C", board_.Host("PROBE")}},
+       "no board here: the area files' directory C:\\OPUS (" + board_.Host("PROBE") +
+           "/OPUS) is missing"},
   };
   for (const auto& c : cases) {
     auto w = Watch(c.args, c.env);
     EXPECT_EQ(w->WaitForExit(), 2) << c.message;
     EXPECT_TRUE(Has(w->Err(), c.message)) << w->Err();
   }
+  // The user file there, but no area file names a message directory.
+  for (const char* area : {"OPUS/SYSTEM1.BBS", "OPUS/SYSTEM2.BBS"}) fs::remove(board_.Host(area));
+  auto w = Watch({});
+  EXPECT_EQ(w->WaitForExit(), 2);
+  EXPECT_TRUE(Has(w->Err(), "no board here: no area file (SYSTEM*.BBS) in C:\\OPUS (" +
+                                board_.Host("OPUS") + ") names a message directory"))
+      << w->Err();
+  EXPECT_EQ(w->CountLines("no board here"), 1) << w->Err();
 }
 
 TEST_F(WatchE2E, RunsTheBoardsOwnCopiesElseThoseBesideItself) {
@@ -440,6 +466,176 @@ TEST_F(WatchE2E, WarnsOfWhatIsMissingAndGoesOn) {
   EXPECT_TRUE(w->WaitForLines("line 2: getvl3 2: failed, exit 7", 2)) << w->Err();
   Stop(*w);
 }
+
+TEST_F(WatchE2E, ASecondWatcherOnTheBoardEndsNamingTheFirstAndLeavesItsFilesAlone) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('R', "Fred Bloggs");
+  auto first = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(first->WaitForLines("line R: getvl3: exit 0")) << first->Err();
+  const std::string list = board_.ReadFile("OPUS/Vlist.bbs");
+  ASSERT_TRUE(Has(Visible(list), "Area #1 - 2"));
+  board_.WriteFile("OPUS/msgbase.bbs", "the text of Fred's mail");
+  const std::string pid = std::to_string(first->pid());
+  // The same start directory; another start directory whose getvl3
+  // writes the same display files.
+  const struct {
+    std::string cwd;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {board_.Host("OPUS"),
+       {},
+       "another watcher (pid " + pid + ") watches the board in " + board_.Host("OPUS")},
+      {board_.Host("PROBE"),
+       {"--vl3", vl3_, "--getvl3", getvl3_},
+       "another watcher (pid " + pid + ") writes the display files in C:\\OPUS (" +
+           board_.Host("OPUS") + ")"},
+  };
+  for (const auto& c : cases) {
+    BackgroundProgram second(testboard::BuiltProgram("vl3watch"), c.args, c.cwd,
+                             {{"VL3_DRIVE_C", board_.root()}});
+    EXPECT_EQ(second.WaitForExit(), 2) << second.Err();
+    EXPECT_TRUE(Has(second.Err(), c.message)) << second.Err();
+    EXPECT_FALSE(Has(second.Err(), "emptied")) << second.Err();
+    EXPECT_EQ(board_.ReadFile("OPUS/Vlist.bbs"), list);
+    EXPECT_EQ(board_.ReadFile("OPUS/msgbase.bbs"), "the text of Fred's mail");
+  }
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(board_.ReadFile("OPUS/VL3WATCH.LCK"), pid + "\n");
+
+  // Killed, it keeps no one out: the next one serves at once.
+  first->Signal(SIGKILL);
+  first->WaitForExit();
+  auto next = Watch({"--settle", "0.2"});
+  ASSERT_TRUE(next->WaitForLines("line R: getvl3: exit 0")) << next->Err();
+  EXPECT_EQ(board_.ReadFile("OPUS/VL3WATCH.LCK"), std::to_string(next->pid()) + "\n");
+  Stop(*next);
+}
+
+TEST_F(WatchE2E, StatusTellsWhetherAWatcherRunsAndEachLinesLastRuns) {
+  auto none = Status();
+  EXPECT_EQ(none.exit_code, 3) << none.out << none.err;
+  EXPECT_TRUE(Has(none.out, "no watcher runs")) << none.out;
+
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Fred Bloggs");
+  auto w = Watch({"--lines", "R,1", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  ASSERT_TRUE(w->WaitForLines("line R: getvl3: exit 0")) << w->Err();
+  // Jane logs on at line 1, and new mail then brings that line's UPDATE.
+  board_.SetLastUser('1', "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  To("MSG/GENERAL", 3, "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("line 1: vl3 UPDATE 1: exit 0")) << w->Err();
+  testboard::RunResult r;
+  // The record is written just after the run's log line.
+  ASSERT_TRUE(WaitUntil([&] {
+    r = Status();
+    return Has(r.out, "        UPDATE  2");
+  })) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, "vl3watch: pid " + std::to_string(w->pid()) + " watches since ")) << r.out;
+  std::istringstream lines(r.out);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(lines, row);) {
+    EXPECT_LE(row.size(), 80u) << row;
+    rows.push_back(row);
+  }
+  // line R: a report; line 1: a report and an UPDATE; the start's UPDATE
+  // for no line; no COMPILE by this watcher.
+  auto row = [&](const std::string& head) {
+    for (const std::string& x : rows)
+      if (x.rfind(head, 0) == 0) return x;
+    return std::string();
+  };
+  const std::string line1 = row("line 1  report  2");
+  EXPECT_TRUE(Has(line1, "  exit 0, ")) << r.out;
+  EXPECT_TRUE(Has(row("line R  report  2"), "  exit 0, ")) << r.out;
+  EXPECT_TRUE(Has(row("no line UPDATE  2"), "  exit 0, ")) << r.out;
+  EXPECT_EQ(row("COMPILE"), "COMPILE         none yet") << r.out;
+  ASSERT_EQ(std::count(rows.begin(), rows.end(), row("        UPDATE  none yet")), 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "last: line 1: vl3 UPDATE 1: exit 0, ")) << r.out;
+  EXPECT_FALSE(board_.Exists("OPUS/VL3WATCH.ST$"));
+
+  Stop(*w);
+  r = Status();
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_TRUE(Has(r.out, "The last one (pid " + std::to_string(w->pid()))) << r.out;
+  // A record made hostile: its control bytes are never printed.
+  board_.WriteFile(
+      "OPUS/VL3WATCH.STA",
+      "vl3watch status 1\npid 7\nlast \x1b[2J\x07\nreport 1 2027-01-01 12:00:01 \x1b]0;x\n");
+  r = Status();
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << Visible(r.out);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos) << Visible(r.out);
+}
+
+#if defined(VL3_HAVE_SYSTEMD)
+// The service manager's end of the notification socket.
+class NotifySocket {
+ public:
+  NotifySocket() : path_(dir_.path() + "/notify") {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path_;
+  }
+  ~NotifySocket() { close(fd_); }
+  const std::string& path() const { return path_; }
+  // Every message so far, in order.
+  const std::vector<std::string>& Messages() {
+    char buf[4096];
+    for (ssize_t n; (n = recv(fd_, buf, sizeof buf, 0)) > 0;) messages_.emplace_back(buf, n);
+    return messages_;
+  }
+  int Count(const std::string& part) {
+    int n = 0;
+    for (const std::string& m : Messages()) n += Has(m, part) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  testboard::TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(WatchE2E, UnderSystemdItIsReadyOnceCaughtUpKeepsAStatusAndPingsTheWatchdog) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('R', "Fred Bloggs");
+  board_.SetLastUser('1', "Jane Doe");
+  // Slow start-up reports: a READY sent before they end would be seen
+  // before their log lines.
+  const std::string slow = board_.Host("slow-getvl3");
+  board_.WriteFile("slow-getvl3", "#!/bin/sh\nsleep 0.3\nexec " + getvl3_ + " \"$@\"\n");
+  fs::permissions(slow, fs::perms::owner_all);
+  NotifySocket manager;
+  auto w = Watch({"--lines", "R,1", "--settle", "0.2", "--getvl3", slow},
+                 {{"NOTIFY_SOCKET", manager.path()}, {"WATCHDOG_USEC", "1000000"}});
+  ASSERT_TRUE(WaitUntil([&] { return manager.Count("READY=1") > 0; })) << w->Err();
+  const std::string log_at_ready = w->Err();
+  for (const char* run :
+       {"line -: vl3 UPDATE: exit 0", "line R: getvl3: exit 0", "line 1: getvl3 1: exit 0"})
+    EXPECT_TRUE(Has(log_at_ready, run)) << run << "\n" << log_at_ready;
+  EXPECT_EQ(manager.Count("READY=1"), 1);
+  EXPECT_GE(manager.Count("STATUS=line "), 3);
+  // Idle, it still pings: twice a second for a watchdog of one second.
+  ASSERT_TRUE(WaitUntil([&] { return manager.Count("WATCHDOG=1") >= 3; })) << w->Err();
+
+  const int said = manager.Count("STATUS=line 1: getvl3 1: exit 0");
+  board_.SetLastUser('1', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  EXPECT_TRUE(
+      WaitUntil([&] { return manager.Count("STATUS=line 1: getvl3 1: exit 0") == said + 1; }));
+  Stop(*w);
+  EXPECT_EQ(manager.Count("STOPPING=1"), 1);
+  EXPECT_EQ(manager.Count("READY=1"), 1);
+  // Without NOTIFY_SOCKET nothing is sent: every other test.
+}
+#endif
 
 }  // namespace
 

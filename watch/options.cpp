@@ -9,9 +9,10 @@
 namespace watch {
 
 const char kUsage[] =
-    "usage: vl3watch [--lines R,1,2] [--settle SECONDS] [--compile-at HH:MM] [--vl3 PATH]\n"
-    "                [--getvl3 PATH] [--report-limit SECONDS] [--index-limit SECONDS]\n"
-    "                [--new-user-wait SECONDS] [--verbose]\n"
+    "usage: vl3watch [--lines R,1,2] [--settle SECONDS] [--compile-at HH:MM]\n"
+    "                [--vl3 PATH] [--getvl3 PATH] [--report-limit SECONDS]\n"
+    "                [--index-limit SECONDS] [--new-user-wait SECONDS] [--verbose]\n"
+    "       vl3watch --status\n"
     "Run in the board's start directory (where its last-caller files are written).\n"
     "Writes each caller's mail report at logon (getvl3 <line>) and keeps the index\n"
     "current: vl3 UPDATE when messages have settled, vl3 COMPILE when the users or\n"
@@ -24,7 +25,11 @@ const char kUsage[] =
     "  --new-user-wait S   how long a report waits for a new user's COMPILE (3)\n"
     "  --vl3 PATH          the vl3 to run and take the settings from\n"
     "  --getvl3 PATH       the getvl3 to run\n"
-    "  --verbose           also a line when a run starts, and what each run wrote\n";
+    "  --verbose           also a line when a run starts, and what each run wrote\n"
+    "  --status            the running watcher's pid and its lines' last runs; exit\n"
+    "                      0 when one runs on this board, 3 when none does\n"
+    "One watcher per board: a second one ends with exit 2.  Under systemd\n"
+    "(Type=notify) it tells when it serves and what it did last.\n";
 
 const char kVersion[] = "vl3watch " VL3_VERSION "\n";
 
@@ -102,6 +107,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       o.help = true;
     } else if (word == "--version") {
       o.version = true;
+    } else if (word == "--status") {
+      o.status = true;
     } else if (word == "--verbose" || word == "-v") {
       o.verbose = true;
     } else if (word == "--lines") {

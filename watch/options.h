@@ -19,6 +19,7 @@ struct Options {
   std::string vl3;      // empty: found as the board would find it
   std::string getvl3;
   bool verbose = false;
+  bool status = false;  // --status: tell of the running watcher, run none
   bool help = false;
   bool version = false;
 };

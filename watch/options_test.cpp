@@ -27,6 +27,15 @@ TEST(Options, DefaultsAndEveryWord) {
   EXPECT_EQ(o.vl3, "/x/vl3");
   EXPECT_EQ(o.getvl3, "/y/g");
   EXPECT_TRUE(o.verbose);
+  EXPECT_FALSE(o.status);
+  ASSERT_TRUE(ParseOptions({"--status"}, &o, &error));
+  EXPECT_TRUE(o.status);
+}
+
+TEST(Options, TheUsageFitsAnEightyColumnTerminal) {
+  const std::string usage = kUsage;
+  for (size_t at = 0, nl; (nl = usage.find('\n', at)) != std::string::npos; at = nl + 1)
+    EXPECT_LE(nl - at, 80u) << usage.substr(at, nl - at);
 }
 
 TEST(Options, RefusedWordsSayWhy) {

@@ -12,8 +12,11 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/program_block.h"
+#include "platform/dos/system.h"
 #include "platform/process/child_process.h"
+#include "platform/process/service_manager.h"
 #include "watch/board_names.h"
 #include "watch/log_text.h"
 
@@ -62,6 +65,28 @@ std::string UnmappedDrive(const std::string& dos_path) {
                                                              : std::string();
 }
 
+// The Linux path a DOS path stands for, as far as the drive mapping tells
+// (the path need not exist): for messages.
+std::string LinuxPath(const std::string& dos_path) {
+  std::string host;
+  dos::ResolvePath(dos_path, &host);
+  if (!host.empty()) return host;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    const std::string root = dos::DriveRoot(dos_path[0]);
+    if (root.empty()) return dos_path;
+    std::string rest = dos_path.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return root + (rest.empty() || rest[0] == '/' ? "" : "/") + rest;
+  }
+  return dos_path;
+}
+
+// "C:\OPUS\USER.BBS (/srv/dosbox/c/OPUS/USER.BBS)"
+std::string BothPaths(const std::string& dos_path) {
+  const std::string host = LinuxPath(dos_path);
+  return Printable(dos_path) + (host == dos_path ? "" : " (" + Printable(host) + ")");
+}
+
 }  // namespace
 
 Watcher::Watcher(Host* host, Options options, std::string start_dir)
@@ -72,7 +97,127 @@ Watcher::Watcher(Host* host, Options options, std::string start_dir)
       retry_ms_(std::clamp<int64_t>(options_.settle_ms, 200, 2000)),
       desk_(host, start_dir_, options_.verbose) {}
 
-void Watcher::Log(const std::string& text) { host_->Log(Stamped(host_->Clock(), text)); }
+void Watcher::Log(const std::string& text) {
+  if (!capture_head_.empty() && captured_.empty() && text.rfind(capture_head_, 0) == 0)
+    captured_ = text;
+  host_->Log(Stamped(host_->Clock(), text));
+}
+
+bool Watcher::BoardFound(uint16_t areas_rc, const AreaTable& areas, uint16_t users_rc,
+                         const BoardLayout& layout) {
+  std::vector<std::string> missing;
+  const auto absent = [](uint16_t rc) {
+    return rc == dos::kFileNotFound || rc == dos::kPathNotFound;
+  };
+  if (users_rc != 0)
+    missing.push_back(
+        "the user file " + BothPaths(layout.user_file) +
+        (absent(users_rc) ? " is missing" : " cannot be read: " + dos::NotedReason(users_rc)));
+  if (areas_rc != 0)
+    missing.push_back(
+        "the area files' directory " + BothPaths(layout.system_path) +
+        (absent(areas_rc) ? " is missing" : " cannot be listed: " + dos::NotedReason(areas_rc)));
+  else if (areas.slots.empty())
+    missing.push_back("no area file (SYSTEM*.BBS) in " + BothPaths(layout.system_path) +
+                      " names a message directory");
+  if (missing.empty()) return true;
+  // Watching would be watching nothing: a start directory or a drive
+  // mapping that is not the board's.
+  for (const std::string& m : missing) host_->Log("vl3watch: no board here: " + m);
+  host_->Log("vl3watch: the settings in " + Printable(vl3_) +
+             " name these; start vl3watch in the board's start directory with the drives mapped "
+             "as the emulator mounts them (VL3_DRIVE_C=...)");
+  return false;
+}
+
+bool Watcher::LockStartDirectory() {
+  int holder = 0;
+  std::string reason;
+  const std::string path = start_dir_ + "/" + kLockFile;
+  switch (start_lock_.Take(path, &holder, &reason)) {
+    case dos::InstanceLock::Outcome::kTaken: return true;
+    case dos::InstanceLock::Outcome::kHeld:
+      host_->Log("vl3watch: another watcher" +
+                 (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
+                 " watches the board in " + Printable(start_dir_) + "; it holds " +
+                 Printable(path) + ".  This one ends and leaves it alone (vl3watch --status " +
+                 "tells what it does)");
+      return false;
+    case dos::InstanceLock::Outcome::kRefused: break;
+  }
+  host_->Log("vl3watch: cannot lock " + Printable(path) + ": " + reason +
+             " (it keeps a second watcher off the board)");
+  return false;
+}
+
+bool Watcher::LockDisplayFiles() {
+  std::string dir;
+  // No such directory: getvl3 says so at every report; no other watcher
+  // can write there either.
+  if (dos::ResolvePath(display_path_, &dir) != 0) return true;
+  const std::string path = dir + "/" + kLockFile;
+  if (start_lock_.Holds(path)) return true;  // the start directory itself
+  int holder = 0;
+  std::string reason;
+  switch (display_lock_.Take(path, &holder, &reason)) {
+    case dos::InstanceLock::Outcome::kTaken: return true;
+    case dos::InstanceLock::Outcome::kHeld:
+      host_->Log("vl3watch: another watcher" +
+                 (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
+                 " writes the display files in " + BothPaths(display_path_) + "; it holds " +
+                 Printable(path) + ".  This one ends and leaves them alone");
+      return false;
+    case dos::InstanceLock::Outcome::kRefused: break;
+  }
+  host_->Log("vl3watch: cannot lock " + Printable(path) + ": " + reason +
+             " (it keeps a second watcher off the display files)");
+  return false;
+}
+
+void Watcher::RecordRunEnd(const Job& job, const std::string& what) {
+  const WallClock c = host_->Clock();
+  const std::string stamp = Stamped(c, "");
+  RunOutcome o{stamp.substr(0, stamp.size() - 1), "ended"};
+  const std::string head = "line " + LineName(job) + ": " + what + ": ";
+  if (captured_.rfind(head, 0) == 0) o.result = captured_.substr(head.size());
+  switch (job.kind) {
+    case JobKind::kReport: status_.reports[job.line] = o; break;
+    case JobKind::kUpdate: status_.updates[job.line] = o; break;
+    case JobKind::kCompile: status_.compile = o; break;
+  }
+  if (job.kind == JobKind::kReport &&
+      std::find(status_.lines.begin(), status_.lines.end(), job.line) == status_.lines.end())
+    status_.lines.push_back(job.line);
+  status_.last = captured_.empty() ? head + o.result : captured_;
+  WriteStatus();
+  dos::TellServiceStatus(status_.last);
+}
+
+void Watcher::WriteStatus() {
+  if (const uint16_t rc = WriteStatusFile(start_dir_, status_); rc != 0)
+    Log("warning: cannot write " + Printable(start_dir_ + "/" + kStatusFile) + ": " +
+        dos::NotedReason(rc) + " (vl3watch --status reads it)");
+}
+
+void Watcher::CheckReady() {
+  if (ready_ || !running_.empty() || desk_.Running() || scheduler_.Vl3Running() ||
+      scheduler_.Stopping() || scheduler_.WaitMs(host_->NowMs()) == 0)
+    return;
+  ready_ = true;
+  if (options_.verbose) Log("the start-up runs have ended: serving");
+  dos::TellServiceReady(status_.last.empty() ? std::string("serving") : status_.last);
+}
+
+int64_t Watcher::PingWatchdog(int64_t now) {
+  if (watchdog_ms_ <= 0) return -1;
+  // Pinged on every turn a quarter of the interval after the last one; the
+  // loop turns at least every half interval.
+  if (now - last_ping_ >= watchdog_ms_ / 4) {
+    dos::PingServiceWatchdog();
+    last_ping_ = now;
+  }
+  return std::max<int64_t>(0, last_ping_ + watchdog_ms_ / 2 - now);
+}
 
 bool Watcher::FindPrograms() {
   // As the board would find them: the copy in its start directory (the
@@ -109,7 +254,7 @@ bool Watcher::LoadBoard(bool fatal) {
   if (rc != 0) {
     host_->Log("vl3watch: " + Printable(vl3_) +
                (rc == 100 ? std::string(": not a vl3 program file (it carries no vl3 settings)")
-                          : ": cannot read its settings (DOS error " + std::to_string(rc) + ")"));
+                          : ": cannot read its settings: " + dos::NotedReason(rc)));
     return false;
   }
   for (const std::string* p : {&layout.user_file, &layout.system_path, &layout.output_path}) {
@@ -119,10 +264,10 @@ bool Watcher::LoadBoard(bool fatal) {
     }
   }
   AreaTable areas;
-  rc = ReadAreaTable(layout, &areas);
-  if (rc != 0)
-    Log("warning: cannot list the area files in " + Printable(layout.system_path) + " (DOS error " +
-        std::to_string(rc) + ")");
+  const uint16_t areas_rc = ReadAreaTable(layout, &areas);
+  if (areas_rc != 0 && !fatal)
+    Log("warning: cannot list the area files in " + BothPaths(layout.system_path) + ": " +
+        dos::NotedReason(areas_rc));
   std::vector<AreaSlot> scanned = ScannedAreas(layout, areas);
   for (const AreaSlot& a : scanned) {
     if (std::string m = UnmappedDrive(a.msg_path); !m.empty()) {
@@ -131,10 +276,11 @@ bool Watcher::LoadBoard(bool fatal) {
     }
   }
   std::vector<UserName> users;
-  rc = ReadUserNames(layout, &users);
-  if (rc != 0)
-    Log("warning: cannot read the user file " + Printable(layout.user_file) + " (DOS error " +
-        std::to_string(rc) + ")");
+  const uint16_t users_rc = ReadUserNames(layout, &users);
+  if (users_rc != 0 && !fatal)
+    Log("warning: cannot read the user file " + BothPaths(layout.user_file) + ": " +
+        dos::NotedReason(users_rc));
+  if (fatal && !BoardFound(areas_rc, areas, users_rc, layout)) return false;
 
   // The display files lie where getvl3's own settings say.
   config::CompanionConfig companion{};
@@ -199,6 +345,9 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
     }
     if (rc != 0) host.clear();
   }
+  // The start directory is named by its Linux path already.
+  const std::string linux_side =
+      p->start ? std::string() : " at " + Printable(host.empty() ? LinuxPath(p->dos_path) : host);
   int id = -1;
   dos::WatchStatus status = host.empty() ? dos::WatchStatus::kMissing : host_->Watch(host, &id);
   p->watch = -1;
@@ -214,14 +363,15 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
       p->reported_gone = false;
       return true;
     case dos::WatchStatus::kMissing:
-      if (!p->reported_gone) Log("warning: " + DescribePlace(*p) + " is missing; watching for it");
+      if (!p->reported_gone)
+        Log("warning: " + DescribePlace(*p) + " is missing; watching for it" + linux_side);
       break;
     case dos::WatchStatus::kWatchLimit:
     case dos::WatchStatus::kInstanceLimit: {
       const char* sysctl = status == dos::WatchStatus::kWatchLimit
                                ? "fs.inotify.max_user_watches"
                                : "fs.inotify.max_user_instances";
-      std::string m = "cannot watch " + DescribePlace(*p) +
+      std::string m = "cannot watch " + DescribePlace(*p) + linux_side +
                       ": the system's limit of inotify watches is reached; raise " + sysctl +
                       " (sysctl -w " + sysctl + "=524288)";
       if (fatal) {
@@ -233,10 +383,10 @@ bool Watcher::WatchOne(Place* p, bool fatal) {
     }
     case dos::WatchStatus::kDenied:
       if (!p->reported_gone)
-        Log("warning: cannot watch " + DescribePlace(*p) + ": permission denied");
+        Log("warning: cannot watch " + DescribePlace(*p) + linux_side + ": permission denied");
       break;
     case dos::WatchStatus::kFailed:
-      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p));
+      if (!p->reported_gone) Log("warning: cannot watch " + DescribePlace(*p) + linux_side);
       break;
   }
   p->reported_gone = true;
@@ -623,12 +773,27 @@ std::vector<std::pair<char, std::string>> Watcher::LastCallerFiles() const {
 
 void Watcher::WarnIfNoLastCaller() {
   if (!LastCallerFiles().empty()) return;
+  const std::string dos_view = dos::ToDosView(start_dir_);
   Log("warning: no last-caller file (LASTUSER.BBS, LASTUSEn.BBS) in " + Printable(start_dir_) +
+      (dos_view == start_dir_ ? "" : " (" + Printable(dos_view) + ")") +
       "; is this the board's start directory?  Watching for one");
 }
 
 int Watcher::Run() {
-  if (!FindPrograms() || !LoadBoard(true)) return kExitBadSetUp;
+  // Nothing of the board is read or written before the lock is ours: a
+  // second watcher leaves the first one's files alone.
+  if (!LockStartDirectory()) return kExitBadSetUp;
+  if (!FindPrograms() || !LoadBoard(true) || !LockDisplayFiles()) return kExitBadSetUp;
+  {
+    const std::string stamp = Stamped(host_->Clock(), "");
+    status_.pid = dos::OwnProcessId();
+    status_.since = stamp.substr(0, stamp.size() - 1);
+    status_.lines = options_.lines;
+    WriteStatus();
+  }
+  watchdog_ms_ = dos::ServiceWatchdogMs();
+  last_ping_ = host_->NowMs();
+  dos::TellServiceStatus("catching up");
   desk_.SetBoard(vl3_, display_path_);
   WarnIfNoLastCaller();
   // What happened while no one watched: mail tossed (an UPDATE finds it),
@@ -667,6 +832,7 @@ int Watcher::Run() {
     }
     for (const Job& job : scheduler_.Due(now, [this] { return BoardChanged(); })) StartJob(job);
     desk_.StartDue(scheduler_.Vl3Running() || scheduler_.Stopping());
+    CheckReady();
     // Also while stopping: a stalled run holds the stop no longer than
     // its limit.
     sooner(StopOverdueRuns(now));
@@ -677,11 +843,23 @@ int Watcher::Run() {
       if (next_retry_ >= 0) sooner(std::max<int64_t>(0, next_retry_ - now));
       if (next_link_check_ >= 0) sooner(std::max<int64_t>(0, next_link_check_ - now));
     }
+    sooner(PingWatchdog(now));
     HostReports reports = host_->Wait(wait);
     for (const dos::DirEvent& ev : reports.events) HandleEvent(ev);
     for (const dos::ChildEnd& end : reports.ended) {
       if (desk_.ChildEnded(end)) continue;
+      const auto it = running_.find(end.child);
+      if (it == running_.end()) continue;
+      const Job job = it->second.job;
+      const std::string what = it->second.what;
+      capture_head_ = "line " + LineName(job) + ": " + what + ": ";
+      captured_.clear();
       JobEnded(end);
+      capture_head_.clear();
+      // Started once more (killed from outside): not its end yet.
+      if (std::none_of(running_.begin(), running_.end(),
+                       [&](const auto& r) { return r.second.job == job; }))
+        RecordRunEnd(job, what);
     }
     if (reports.reload && !scheduler_.Stopping()) {
       Log("re-reading the settings and the areas");
@@ -698,6 +876,8 @@ int Watcher::Run() {
       std::string waiting;
       for (const auto& [child, r] : running_) waiting += (waiting.empty() ? "" : ", ") + r.what;
       Log(waiting.empty() ? std::string("stopping") : "stopping after " + waiting + " ends");
+      dos::TellServiceStopping(waiting.empty() ? std::string("stopping")
+                                               : "stopping after " + waiting + " ends");
       scheduler_.Stop();
     }
   }

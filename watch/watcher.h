@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/instance_lock.h"
 #include "watch/board_layout.h"
 #include "watch/host.h"
 #include "watch/options.h"
 #include "watch/scheduler.h"
 #include "watch/standin_desk.h"
+#include "watch/status_record.h"
 
 namespace watch {
 
@@ -33,7 +35,7 @@ class Watcher {
 
   // Until SIGTERM or SIGINT (then 0, once running programs ended and the
   // display files are emptied), or 2 when the board cannot be watched as
-  // set up.
+  // set up: no board where the settings say, or another watcher on it.
   int Run();
 
   // The file, beside the index files, that tells which users and areas
@@ -63,6 +65,27 @@ class Watcher {
     bool reported_gone = false;
   };
 
+  // One watcher per board: the lock in the start directory, taken before
+  // anything else, and the one beside the display files (two start
+  // directories may share them).  False after a message naming the
+  // watcher that holds it.
+  bool LockStartDirectory();
+  bool LockDisplayFiles();
+  // At start: the user file and the area files the settings name are
+  // there; false after a message with their Linux paths.
+  bool BoardFound(uint16_t areas_rc, const AreaTable& areas, uint16_t users_rc,
+                  const BoardLayout& layout);
+  // A run of the scheduler's has ended (not one run again): its outcome
+  // goes into the status record, the file --status reads and the service
+  // manager's status line.
+  void RecordRunEnd(const Job& job, const std::string& what);
+  void WriteStatus();
+  // The start-up runs have ended and nothing is due: the service manager
+  // hears that the watcher serves.
+  void CheckReady();
+  // Tells the service manager's watchdog that the loop turns; the ms
+  // until the loop must turn again, or -1.
+  int64_t PingWatchdog(int64_t now);
   bool FindPrograms();
   // Reads the settings, the area files and the users; false (message
   // given) when they cannot be used.  fatal: at start, an unusable
@@ -122,7 +145,15 @@ class Watcher {
   bool limit_reported_ = false;
   int64_t next_link_check_ = -1;
   int compile_day_ = -1;  // the day (yyyymmdd) whose nightly COMPILE is asked for
-  StandinDesk desk_;  // the DOS stand-ins' requests
+  StandinDesk desk_;      // the DOS stand-ins' requests
+  dos::InstanceLock start_lock_, display_lock_;
+  StatusRecord status_;
+  // The first log line that begins with capture_head_, while a run's end
+  // is logged.
+  std::string capture_head_, captured_;
+  bool ready_ = false;
+  int64_t watchdog_ms_ = 0;  // 0: no watchdog asks for pings
+  int64_t last_ping_ = 0;
 };
 
 }  // namespace watch
