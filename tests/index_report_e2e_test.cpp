@@ -149,12 +149,12 @@ TEST_F(IndexReportE2E, NearMissesOfTheNameSayWhyTheyWereNotTaken) {
   EXPECT_EQ(jane.err, "");
   const std::string want =
       "Near misses: mail to a name like that one, which reaches no user\n"
-      "Area   Msg  Addressee as written                     Why it was not taken\n"
-      "   1     1  \"jane doe\"                               differs in letter case\n"
-      "   1     2  \"Jane Do\"                                name cut short by 1 letter\n"
-      "   1     3  \"Jane Doe.\"                              punctuation at the end\n"
-      "   1     4  \" Jane Doe\"                              blanks at the ends\n"
-      "   7    12  \"Jane Doe^[[K\"                           name extended by 3 letters\n";
+      "Area   Msg  Addressee as written                    Why it was not taken\n"
+      "   1     1  \"jane doe\"                              differs in letter case\n"
+      "   1     2  \"Jane Do\"                               name cut short by 1 letter\n"
+      "   1     3  \"Jane Doe.\"                             punctuation at the end\n"
+      "   1     4  \" Jane Doe\"                             blanks at the ends\n"
+      "   7    12  \"Jane Doe^[[K\"                          name extended by 3 letters\n";
   EXPECT_NE(jane.out.find("\n\n" + want), std::string::npos) << jane.out;
   EXPECT_EQ(Rows(jane.out).count("7 13"), 1u) << "her own mail is in the first table";
   EXPECT_EQ(jane.out.find('\x1b'), std::string::npos);

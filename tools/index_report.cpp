@@ -37,8 +37,8 @@ using indexer::kMaxArea;
 
 // Columns of the message rows; with the blanks between them 79 in all.
 constexpr size_t kAreaWidth = 4, kNumberWidth = 5, kFromWidth = 16, kSubjectWidth = 17;
-// The near misses' addressee column, quoted; the reason takes at most 26.
-constexpr size_t kAddresseeWidth = 40;
+// The near misses' addressee column, quoted; the reason takes at most 27.
+constexpr size_t kAddresseeWidth = 39;
 // Columns of the index rows; the areas and numbers take the rest, wrapped.
 constexpr size_t kUserWidth = 5, kNameWidth = 30, kCountWidth = 4;
 constexpr size_t kAreasColumn = kUserWidth + 2 + kNameWidth + 1 + kCountWidth + 2;

@@ -219,7 +219,7 @@ TEST_F(NearMissTest, ListsNearMissesThatReachNoOneElse) {
 
   const std::string text = tools::FormatNameReport(jane);
   EXPECT_NE(
-      text.find("\n   1     2  \" Jane Doe\"" + std::string(30, ' ') + "blanks at the ends\n"),
+      text.find("\n   1     2  \" Jane Doe\"" + std::string(29, ' ') + "blanks at the ends\n"),
       std::string::npos)
       << text;
   EXPECT_NE(text.find("\n   1     5= \"Jane Do\""), std::string::npos) << text;
@@ -245,12 +245,15 @@ TEST(FormatNameReport, NearMissRowsStayWithin79Columns) {
   tools::NearMissMessage m;
   m.area = 99;
   m.number = "123456";
-  m.why = {tools::NearMiss::kExtended, 3};
-  for (const std::string& addressee :
-       {std::string(36, '\x01'), std::string(36, 'X'), std::string(33, 'x') + "\x1b\x1b\x1b",
-        std::string(34, 'x') + "\x82\x1b"}) {
-    m.addressee = addressee;
-    report.near_misses.push_back(m);
+  for (const tools::Nearness why : {tools::Nearness{tools::NearMiss::kExtended, 3},
+                                    tools::Nearness{tools::NearMiss::kCutShort, 3}}) {
+    m.why = why;
+    for (const std::string& addressee :
+         {std::string(36, '\x01'), std::string(36, 'X'), std::string(33, 'x') + "\x1b\x1b\x1b",
+          std::string(34, 'x') + "\x82\x1b"}) {
+      m.addressee = addressee;
+      report.near_misses.push_back(m);
+    }
   }
   const std::string text = tools::FormatNameReport(report);
   size_t at = 0;
@@ -259,11 +262,13 @@ TEST(FormatNameReport, NearMissRowsStayWithin79Columns) {
     for (size_t k = at; k < end; ++k)
       columns += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
     EXPECT_LE(columns, 79u) << text.substr(at, end - at);
-    EXPECT_EQ(columns == 79, text.compare(at, 9, "  99 1234") == 0) << text.substr(at, end - at);
+    if (text.compare(at, 9, "  99 1234") == 0 && text.find("cut short", at) < end) {
+      EXPECT_EQ(columns, 79u) << "the widest row fills the line";
+    }
   }
-  EXPECT_NE(text.find("\"^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A... name extended"), std::string::npos)
+  EXPECT_NE(text.find("\"^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A...  name extended"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("\"" + std::string(36, 'X') + "\"   name"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"" + std::string(36, 'X') + "\"  name"), std::string::npos) << text;
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 
