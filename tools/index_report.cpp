@@ -112,10 +112,13 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
 // leading zero (that is no file of any number), and above 9,998.
 bool NumberPast(const std::string& name) {
   if (name.size() <= 4 || name[0] == '0') return false;
-  const std::string digits = name.substr(0, name.size() - 4);
+  const std::string_view digits = std::string_view(name).substr(0, name.size() - 4);
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
-  return digits.size() > 4 || std::stoi(digits) > indexer::kMaxMsgNo;
+  // Without a leading zero, the longer number is the larger; of two as
+  // long, the one that sorts later.  (Read for each of the board's files.)
+  static_assert(indexer::kMaxMsgNo == 9998);
+  return digits.size() > 4 || (digits.size() == 4 && digits > "9998");
 }
 
 // Letter case as a caller's name shows it: A-Z, and the accented letters
@@ -202,6 +205,7 @@ bool MayBeNear(std::string_view addressee, std::string_view bare) {
   }
   // The rest, blanks aside, up to its last byte that is not punctuation:
   // nothing where the name was cut short, a few letters where it goes on.
+  if (i < bare.size() && bare.size() - i > static_cast<size_t>(kMaxNearLetters)) return false;
   size_t rest = 0, kept = 0;
   for (; k < addressee.size(); ++k) {
     if (IsBlank(addressee[k])) continue;
