@@ -34,15 +34,15 @@ enum class Listing {
 // shows as "listed as r15".)
 std::string ListingText(Listing listing);
 
-// How near an addressee is to a name it does not match: the first of
-// these differences that stands between them, from the farthest to the
-// nearest.  Each compares the two after undoing the ones below it: letter
-// case (A-Z and the accented pairs of code page 437), blanks (0x20) at
-// the ends, blanks inside (doubled or missing ones: every blank goes),
-// ASCII punctuation at the end, and last a name that, so levelled, is the
-// other cut short, or extended, by 1 to kMaxNearLetters characters, the
-// shorter keeping at least kMinNearLetters.  "jane do" is the name cut
-// short by 1 letter, "JANE DOE " blanks at the ends.
+// How near an addressee is to a name it does not match.  The two are
+// levelled step by step, in the order of the kinds below: letter case
+// folded (A-Z and the accented pairs of code page 437), blanks (0x20) at
+// the ends dropped, then every blank (a doubled or missing one), then ASCII
+// punctuation at the end.  The kind is the step that makes them equal, or
+// last, the one levelled name being the other cut short or extended by 1
+// to kMaxNearLetters characters, the shorter keeping kMinNearLetters at
+// least.  So a kind names the farthest difference between the two: "jane
+// do" is the name cut short by 1 letter, "JANE DOE " blanks at the ends.
 enum class NearMiss {
   kNone,
   kLetterCase,
