@@ -39,7 +39,8 @@ constexpr std::string_view kUsage =
     "colours and settings of a vl3 or getvl3 program file.  --index, in\n"
     "the board's directory, shows the index that its vl3 wrote; with a\n"
     "NAME, every message on the board to that name and whether the\n"
-    "caller's list shows it, or why not.  --version prints the version.\n";
+    "caller's list shows it, or why not, and the mail to names like it\n"
+    "that reaches no one.  --version prints the version.\n";
 
 int ShowFormats(const std::string& program) {
   tools::ProgramSettings settings;

@@ -127,6 +127,48 @@ TEST_F(IndexReportE2E, EachReasonOnceWithTheSendersMadeSafe) {
   }
 }
 
+// The caller's question as the issue put it: her mail went to names a
+// sender typed otherwise.  Each comes with why it was not taken; mail to
+// another user or to everyone is no near miss.
+TEST_F(IndexReportE2E, NearMissesOfTheNameSayWhyTheyWereNotTaken) {
+  board.SetUsers({{"Jane Doe", 10}, {"Jon Smith", 10}});
+  board.AddArea(1, "A1");
+  board.AddArea(7, "A7");
+  board.AddMessage("A1", 1, MessageTo("jane doe"));
+  board.AddMessage("A1", 2, MessageTo("Jane Do"));
+  board.AddMessage("A1", 3, MessageTo("Jane Doe."));
+  board.AddMessage("A1", 4, MessageTo(" Jane Doe"));
+  board.AddMessage("A1", 5, MessageTo("Jon Smith"));
+  board.AddMessage("A1", 6, MessageTo("All-Users"));
+  board.AddMessage("A7", 12, MessageTo("Jane Doe\x1b[K"));
+  board.AddMessage("A7", 13, MessageTo("Jane Doe"));
+  ASSERT_EQ(Run("./vl3", {"COMPILE"}).exit_code, 0);
+
+  const auto jane = Show({"--index", "Jane Doe"});
+  ASSERT_EQ(jane.exit_code, 0) << jane.err;
+  EXPECT_EQ(jane.err, "");
+  const std::string want =
+      "Near misses: mail to a name like that one, which reaches no user\n"
+      "Area   Msg  Addressee as written                    Why it was not taken\n"
+      "   1     1  \"jane doe\"                              differs in letter case\n"
+      "   1     2  \"Jane Do\"                               name cut short by 1 letter\n"
+      "   1     3  \"Jane Doe.\"                             punctuation at the end\n"
+      "   1     4  \" Jane Doe\"                             blanks at the ends\n"
+      "   7    12  \"Jane Doe^[[K\"                          name extended by 3 letters\n";
+  EXPECT_NE(jane.out.find("\n\n" + want), std::string::npos) << jane.out;
+  EXPECT_EQ(Rows(jane.out).count("7 13"), 1u) << "her own mail is in the first table";
+  EXPECT_EQ(jane.out.find('\x1b'), std::string::npos);
+  std::istringstream in(jane.out);
+  for (std::string line; std::getline(in, line);) EXPECT_LE(Columns(line), 79u) << line;
+
+  // Jon Smith's own mail is his: no near miss of anyone.
+  const auto jon = Show({"--index", "Jon Smith"});
+  ASSERT_EQ(jon.exit_code, 0) << jon.err;
+  EXPECT_NE(jon.out.find("\nNo message is addressed to a near miss of that name.\n"),
+            std::string::npos)
+      << jon.out;
+}
+
 TEST_F(IndexReportE2E, SaysWhatStandsInItsWay) {
   board.SetUsers({{"Ann Lee", 10}});
   board.AddArea(1, "A1");

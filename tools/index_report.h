@@ -34,6 +34,52 @@ enum class Listing {
 // shows as "listed as r15".)
 std::string ListingText(Listing listing);
 
+// How near an addressee is to a name it does not match.  The two are
+// levelled step by step, in the order of the kinds below: letter case
+// folded (A-Z and the accented pairs of code page 437), blanks (0x20) at
+// the ends dropped, then every blank (a doubled or missing one), then ASCII
+// punctuation at the end.  The kind is the step that makes them equal, or
+// last, the one levelled name being the other cut short or extended by 1
+// to kMaxNearLetters characters, the shorter keeping kMinNearLetters at
+// least.  So a kind names the farthest difference between the two: "jane
+// do" is the name cut short by 1 letter, "JANE DOE " blanks at the ends.
+enum class NearMiss {
+  kNone,
+  kLetterCase,
+  kBlanksAtEnds,
+  kBlanksInside,
+  kPunctuationAtEnd,
+  kCutShort,  // by letters
+  kExtended,  // by letters
+};
+inline constexpr int kMaxNearLetters = 3;
+inline constexpr int kMinNearLetters = 3;
+
+struct Nearness {
+  NearMiss kind = NearMiss::kNone;
+  int letters = 0;  // cut short or extended by
+  // Nearer first; cut short and extended by as many letters are as near.
+  int Rank() const;
+  bool operator==(const Nearness&) const = default;
+};
+
+// How near addressee is to name; kNone also for the same bytes.
+Nearness NearnessOf(std::string_view addressee, std::string_view name);
+
+// "differs in letter case", "name cut short by 2 letters", ...
+std::string NearMissText(const Nearness& nearness);
+
+// A message to a near miss of the name that reaches no one: no user has
+// the addressee as their whole name, it is not All-Users, and no other
+// user's name is nearer to it.
+struct NearMissMessage {
+  int area = 0;
+  std::string number;
+  std::string addressee;  // as stored (unfiltered)
+  Nearness why;
+  bool as_near_another = false;  // another user's name is just as near
+};
+
 struct NamedMessage {
   int area = 0;
   std::string number;         // the file name's digits
@@ -52,14 +98,15 @@ struct NameReport {
   IndexState index = IndexState::kNotFound;
   int listed_user = 0;  // whose mail record the caller's list is made of
   int listed_count = 0;
-  std::vector<NamedMessage> messages;  // by area, then number
-  std::vector<std::string> notes;      // areas missing, files unreadable (unfiltered)
+  std::vector<NamedMessage> messages;        // by area, then number
+  std::vector<NearMissMessage> near_misses;  // by area, then number
+  std::vector<std::string> notes;            // areas missing, files unreadable (unfiltered)
 };
 
 // Walks every area with a path as COMPILE finds them (selected or not),
 // reads the header of every message file, and keeps the messages to the
-// whole name (and, with EnableToAll, to All-Users).  Leaves the current
-// directory as it found it.
+// whole name (and, with EnableToAll, to All-Users), and those to a near
+// miss of it.  Leaves the current directory as it found it.
 NameReport ExamineName(std::string_view name);
 
 // Plain text within 79 columns; control bytes of the board's files (and

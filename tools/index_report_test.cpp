@@ -126,6 +126,152 @@ TEST_F(IndexReportTest, MarkedNumbersShowAsTheMailListShowsThem) {
       << shown;
 }
 
+// Each kind of near miss, the nearest reason where several differences
+// stand together, and addressees that are no near miss at all.
+TEST(NearnessOf, NamesTheFarthestDifference) {
+  using tools::NearMiss;
+  struct Case {
+    const char* addressee;
+    const char* name;
+    NearMiss kind;
+    int letters;
+  };
+  const Case cases[] = {
+      {"jane doe", "Jane Doe", NearMiss::kLetterCase, 0},
+      {"JANE DOE", "Jane Doe", NearMiss::kLetterCase, 0},
+      {"Jos\x82", "JOS\x90", NearMiss::kLetterCase, 0},  // é and É in code page 437
+      {" Jane Doe", "Jane Doe", NearMiss::kBlanksAtEnds, 0},
+      {"jane doe  ", "Jane Doe", NearMiss::kBlanksAtEnds, 0},
+      {"Jane  Doe", "Jane Doe", NearMiss::kBlanksInside, 0},
+      {"JaneDoe", "Jane Doe", NearMiss::kBlanksInside, 0},
+      {" Jane Do e", "Jane Doe", NearMiss::kBlanksInside, 0},
+      {"Jane Doe.", "Jane Doe", NearMiss::kPunctuationAtEnd, 0},
+      {"jane doe ?!", "Jane Doe", NearMiss::kPunctuationAtEnd, 0},
+      {"Jane Doe", "Jane Doe.", NearMiss::kPunctuationAtEnd, 0},
+      {"Jane Do", "Jane Doe", NearMiss::kCutShort, 1},
+      {"jane do.", "Jane Doe", NearMiss::kCutShort, 1},
+      {"Jane", "Jane Doe", NearMiss::kCutShort, 3},
+      {"Jane Does", "Jane Doe", NearMiss::kExtended, 1},
+      {"Jane Doe Jr.", "Jane Doe", NearMiss::kExtended, 2},
+      {"Jane Doe\x07", "Jane Doe", NearMiss::kExtended, 1},
+      {"Bob", "Bobby", NearMiss::kCutShort, 2},
+      // No near miss: the name itself, too far, other words, too short.
+      {"Jane Doe", "Jane Doe", NearMiss::kNone, 0},
+      {"Jan", "Jane Doe", NearMiss::kNone, 0},
+      {"Jane Doe Smith", "Jane Doe", NearMiss::kNone, 0},
+      {"John Roe", "Jane Doe", NearMiss::kNone, 0},
+      {"Jane Dot", "Jane Doe", NearMiss::kNone, 0},
+      {"Doe Jane", "Jane Doe", NearMiss::kNone, 0},
+      {"Al", "Alf", NearMiss::kNone, 0},
+      {"", "Jane Doe", NearMiss::kNone, 0},
+      {"...", "..", NearMiss::kNone, 0},
+      {"  ", " ", NearMiss::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    const tools::Nearness got = tools::NearnessOf(c.addressee, c.name);
+    EXPECT_EQ(got, (tools::Nearness{c.kind, c.letters}))
+        << '"' << c.addressee << "\" to \"" << c.name << "\": " << tools::NearMissText(got);
+  }
+  EXPECT_EQ(tools::NearMissText({NearMiss::kCutShort, 1}), "name cut short by 1 letter");
+  EXPECT_EQ(tools::NearMissText({NearMiss::kExtended, 3}), "name extended by 3 letters");
+}
+
+class NearMissTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    board.SetUsers({{"Jane Doe", 10}, {"Jon Smith", 10}, {"Jane Dot", 10}, {"Jane Doe Jr", 10}});
+    board.AddArea(1, "A1");
+    board.AddArea(2, "A2");
+    const std::pair<int, const char*> to[] = {
+        {1, "jane doe"},  {2, " Jane Doe"}, {3, "Jane  Doe"},    {4, "Jane Doe."},
+        {5, "Jane Do"},   {6, "Jane Does"}, {7, "Jon Smith"},    {8, "John Roe"},
+        {9, "All-Users"}, {10, "Jane Doe"}, {11, "jane doe jr"}, {12, "Jane Doe\x01"},
+    };
+    for (const auto& [number, name] : to) board.AddMessage("A1", number, To(name));
+    board.AddMessage("A2", 1, To("JANE DOE"));
+    config::Config.EnableToAll = 1;
+  }
+};
+
+TEST_F(NearMissTest, ListsNearMissesThatReachNoOneElse) {
+  ASSERT_EQ(Run(indexer::RunCompile), -1);
+  const tools::NameReport jane = tools::ExamineName("Jane Doe");
+  std::map<std::pair<int, std::string>, std::string> got;
+  for (const tools::NearMissMessage& m : jane.near_misses)
+    got[{m.area, m.number}] = tools::NearMissText(m.why) + (m.as_near_another ? " =" : "");
+  // 7 is Jon Smith's, 8 too far, 9 everyone's, 10 Jane's own; 11 is
+  // nearer to Jane Doe Jr; 5 is as near to Jane Dot.
+  const std::map<std::pair<int, std::string>, std::string> want = {
+      {{1, "1"}, "differs in letter case"},
+      {{1, "2"}, "blanks at the ends"},
+      {{1, "3"}, "blanks inside"},
+      {{1, "4"}, "punctuation at the end"},
+      {{1, "5"}, "name cut short by 1 letter ="},
+      {{1, "6"}, "name extended by 1 letter"},
+      {{1, "12"}, "name extended by 1 letter"},
+      {{2, "1"}, "differs in letter case"},
+  };
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(jane.near_misses.size(), want.size());
+  EXPECT_EQ(jane.near_misses[6].number, "12") << "by area, then number";
+  EXPECT_EQ(jane.near_misses[6].addressee, "Jane Doe\x01");
+  ASSERT_EQ(jane.messages.size(), 2u) << "All-Users and her own";
+
+  const std::string text = tools::FormatNameReport(jane);
+  EXPECT_NE(
+      text.find("\n   1     2  \" Jane Doe\"" + std::string(29, ' ') + "blanks at the ends\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n   1     5= \"Jane Do\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Jane Doe^A\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\n= another user's name is as near"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x01'), std::string::npos);
+
+  // A name nobody has still has its near misses; the users' own mail is
+  // theirs.
+  const tools::NameReport nobody = tools::ExamineName("jon smith");
+  EXPECT_TRUE(nobody.near_misses.empty());
+  const std::string none = tools::FormatNameReport(nobody);
+  EXPECT_NE(none.find("No message is addressed to a near miss of that name.\n"), std::string::npos)
+      << none;
+  const tools::NameReport john = tools::ExamineName("John Roe.");
+  ASSERT_EQ(john.near_misses.size(), 1u);
+  EXPECT_EQ(john.near_misses[0].why.kind, tools::NearMiss::kPunctuationAtEnd);
+}
+
+TEST(FormatNameReport, NearMissRowsStayWithin79Columns) {
+  tools::NameReport report;
+  report.name = std::string(36, 'x');
+  tools::NearMissMessage m;
+  m.area = 99;
+  m.number = "123456";
+  for (const tools::Nearness why : {tools::Nearness{tools::NearMiss::kExtended, 3},
+                                    tools::Nearness{tools::NearMiss::kCutShort, 3}}) {
+    m.why = why;
+    for (const std::string& addressee :
+         {std::string(36, '\x01'), std::string(36, 'X'), std::string(33, 'x') + "\x1b\x1b\x1b",
+          std::string(34, 'x') + "\x82\x1b"}) {
+      m.addressee = addressee;
+      report.near_misses.push_back(m);
+    }
+  }
+  const std::string text = tools::FormatNameReport(report);
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    size_t columns = 0;
+    for (size_t k = at; k < end; ++k)
+      columns += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 79u) << text.substr(at, end - at);
+    if (text.compare(at, 9, "  99 1234") == 0 && text.find("cut short", at) < end) {
+      EXPECT_EQ(columns, 79u) << "the widest row fills the line";
+    }
+  }
+  EXPECT_NE(text.find("\"^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A^A...  name extended"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"" + std::string(36, 'X') + "\"  name"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
 TEST(AreasAndNumbers, GroupsByAreaInRecordOrderAndWraps) {
   EXPECT_EQ(tools::AreasAndNumbers({{5, 12}, {7, 3}, {5, 9999 + 15}}), "#5: 12,r15  #7: 3");
   EXPECT_EQ(tools::AreasAndNumbers({}), "");
