@@ -9,9 +9,9 @@
 namespace watch {
 
 const char kUsage[] =
-    "usage: vl3watch [--lines R,1,2] [--settle SECONDS] [--compile-at HH:MM] [--vl3 PATH]\n"
-    "                [--getvl3 PATH] [--report-limit SECONDS] [--index-limit SECONDS]\n"
-    "                [--new-user-wait SECONDS] [--verbose]\n"
+    "usage: vl3watch [--lines R,1,2] [--settle SECONDS] [--compile-at HH:MM]\n"
+    "                [--vl3 PATH] [--getvl3 PATH] [--report-limit SECONDS]\n"
+    "                [--index-limit SECONDS] [--new-user-wait SECONDS] [--verbose]\n"
     "Run in the board's start directory (where its last-caller files are written).\n"
     "Writes each caller's mail report at logon (getvl3 <line>) and keeps the index\n"
     "current: vl3 UPDATE when messages have settled, vl3 COMPILE when the users or\n"
