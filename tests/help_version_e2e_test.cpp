@@ -51,8 +51,8 @@ TEST(HelpVersionE2E, EveryUsageTextFitsEightyColumns) {
       EXPECT_LE(line.size(), 80u) << name << " --help, line " << number << " is " << line.size()
                                   << " columns: " << line;
       for (unsigned char c : line)
-        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << name << " --help, line " << number << ": byte "
-                                           << static_cast<int>(c);
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F)
+            << name << " --help, line " << number << ": byte " << static_cast<int>(c);
       ++number;
     }
   }
