@@ -114,6 +114,20 @@ else
   check "dpkg -i" dpkg -i "$BUILD/deb/vl3.deb"
   version=$(sed -n '1s/^vl3 (\([^)]*\)).*/\1/p' debian/changelog)
   check "vl3 --version" sh -c "cd / && vl3 --version"
+  # Each path under /usr or /lib (but /usr/local) that the README or a
+  # manual page names is one of the package's (the docs test checks the
+  # same against a tree made as the package is made).
+  doc_paths_in_package() {
+    dpkg -L vl3 > "$WORK/package-files"
+    missing=0
+    for p in $(sed 's/\\%//g; s/\\-/-/g' README.md man/*.1 |
+               grep -oE '(^|[^A-Za-z0-9_./-])/(usr|lib)/[A-Za-z0-9_.@+/-]*' |
+               sed -E 's|^[^/]||; s|[./]+$||' | grep -vE '^/usr/local(/|$)' | sort -u); do
+      grep -qxF "$p" "$WORK/package-files" || { echo "not in the package: $p"; missing=1; }
+    done
+    [ "$missing" -eq 0 ]
+  }
+  check "every package path the README and the manual pages name is the package's" doc_paths_in_package
   # A write that fails (a full disk behind a redirection) fails the run,
   # with a message on standard error: a sysop's script must not go on
   # with an empty export.
