@@ -34,8 +34,10 @@ demo: programs
 
 # PREFIX=/usr picks the prefix; DESTDIR=/tmp/stage puts the tree under a
 # staging directory, as packagers expect.  The programs are stripped; what
-# was installed is listed in $(BUILD)/install_manifest.txt, which
-# `make uninstall` removes again (give it the same DESTDIR).
+# was installed is listed in $(BUILD)/install_manifest.txt, and the
+# directories the install made in $(BUILD)/install_dirs.txt: `make
+# uninstall` removes the files again, then those directories that are
+# empty (give it the same DESTDIR).
 install: programs
 	$(if $(DESTDIR),DESTDIR='$(DESTDIR)') cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix '$(PREFIX)')
 

@@ -6,7 +6,10 @@
 #     built, every program is installed stripped, with every manual page,
 #     the README, the demo script and contrib/; the installed programs
 #     work, and the demo board runs from the installed documentation.
-#  2. `make uninstall` removes exactly those files again.
+#  2. `make uninstall` removes exactly those files again, and the
+#     directories that the install made once they are empty, but none that
+#     was there before; installed twice into a fresh tree, one uninstall
+#     leaves nothing of it.
 #  3. The Debian package (`make deb`), installed with dpkg as root: `vl3
 #     --version`, and every program's --version (and vl3conf --export)
 #     into /dev/full failing with a message; `man vl3` and the demo board
@@ -43,6 +46,10 @@ skip() { echo "skipped: $1"; }
 programs() { find "$BUILD" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort; }
 
 STAGE=$WORK/stage
+# Directories that a system has before the install, shared with other
+# programs: they stay, also when uninstall leaves them empty.
+SHARED_DIRS="usr usr/bin usr/share usr/share/man usr/share/man/man1"
+for d in $SHARED_DIRS; do mkdir -p "$STAGE/$d"; done
 check "make install without GoogleTest" \
   make install BUILD="$BUILD" PREFIX=/usr DESTDIR="$STAGE" \
     CMAKE_FLAGS="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"
@@ -75,8 +82,25 @@ check "demo board from the installed documentation" \
 
 touch "$STAGE/usr/bin/not-ours"
 check "make uninstall" make uninstall BUILD="$BUILD" DESTDIR="$STAGE"
-check "uninstall leaves only what was there before" \
+check "uninstall leaves only the files that were there before" \
   sh -c "[ \"\$(find '$STAGE' -type f)\" = '$STAGE/usr/bin/not-ours' ] && [ ! -e '$DOC' ]"
+# Every directory the install made is gone (share/vl3, share/doc/vl3 and
+# below, share/doc itself), every one that was there before stays.
+only_shared_dirs_left() {
+  left=$(cd "$STAGE" && find . -mindepth 1 -type d | sed 's|^\./||' | sort)
+  echo "left: $left"
+  [ "$left" = "$(printf '%s\n' $SHARED_DIRS | sort)" ]
+}
+check "uninstall removes the directories the install made, keeps those there before" only_shared_dirs_left
+# Into a tree of its own, twice over (the second install finds the
+# directories made already): one uninstall leaves nothing but the tree.
+STAGE2=$WORK/stage2
+check "make install twice into a fresh tree" sh -c "
+  make install BUILD='$BUILD' PREFIX=/usr/local DESTDIR='$STAGE2' >/dev/null &&
+  make install BUILD='$BUILD' PREFIX=/usr/local DESTDIR='$STAGE2' >/dev/null"
+check "one make uninstall removes every file and directory it made" sh -c "
+  make uninstall BUILD='$BUILD' DESTDIR='$STAGE2' >/dev/null && [ -d '$STAGE2' ] &&
+    [ -z \"\$(find '$STAGE2' -mindepth 1)\" ] || { find '$STAGE2' -mindepth 1; exit 1; }"
 
 if [ "$(id -u)" -ne 0 ]; then
   skip "the Debian package: installing it needs root"
@@ -90,6 +114,20 @@ else
   check "dpkg -i" dpkg -i "$BUILD/deb/vl3.deb"
   version=$(sed -n '1s/^vl3 (\([^)]*\)).*/\1/p' debian/changelog)
   check "vl3 --version" sh -c "cd / && vl3 --version"
+  # Each path under /usr or /lib (but /usr/local) that the README or a
+  # manual page names is one of the package's (the docs test checks the
+  # same against a tree made as the package is made).
+  doc_paths_in_package() {
+    dpkg -L vl3 > "$WORK/package-files"
+    missing=0
+    for p in $(sed 's/\\%//g; s/\\-/-/g' README.md man/*.1 |
+               grep -oE '(^|[^A-Za-z0-9_./-])/(usr|lib)/[A-Za-z0-9_.@+/-]*' |
+               sed -E 's|^[^/]||; s|[./]+$||' | grep -vE '^/usr/local(/|$)' | sort -u); do
+      grep -qxF "$p" "$WORK/package-files" || { echo "not in the package: $p"; missing=1; }
+    done
+    [ "$missing" -eq 0 ]
+  }
+  check "every package path the README and the manual pages name is the package's" doc_paths_in_package
   # A write that fails (a full disk behind a redirection) fails the run,
   # with a message on standard error: a sysop's script must not go on
   # with an empty export.

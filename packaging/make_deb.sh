@@ -45,11 +45,20 @@ ln -sf "$(basename "$deb")" "$OUT/vl3.deb"
 rm -rf "$SRC"
 
 # lintian's own exit status also counts warnings on some releases: the
-# errors ("E:" lines) decide.
-lintian --info "$deb" > "$OUT/lintian.log" 2>&1 || true
+# errors ("E:" lines) decide, and the spelling tags down to the
+# information level: a word lintian takes for a misspelling is ours to
+# fix, or, where it is the programs' own message kept as it always read,
+# overridden in debian/vl3.lintian-overrides with the reason.  (A binary's
+# word can also be one that the compiler cut where it stores a text in
+# pieces.)
+lintian --display-info --info "$deb" > "$OUT/lintian.log" 2>&1 || true
 cat "$OUT/lintian.log"
 if grep -q '^E:' "$OUT/lintian.log"; then
   echo "deb: lintian reports errors" >&2
+  exit 1
+fi
+if grep -q '^[EWI]: [^ ]* spelling-error' "$OUT/lintian.log"; then
+  echo "deb: lintian finds a misspelling: fix the text, or override it in debian/vl3.lintian-overrides if it is the programs' own" >&2
   exit 1
 fi
 echo "deb: $deb"

@@ -18,10 +18,12 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: vl3 COMMAND [TaskNo]\n"
     "  Compile   Creates Message base indexes\n"
-    "  Update    Refreshes Message base Indexes (TaskNo: whose last caller's mail is refreshed)\n"
-    "  Getmail   Get Current Mail waiting (TaskNo: the board line)\n"
+    "  Update    Refreshes Message base Indexes\n"
+    "  Getmail   Get Current Mail waiting\n"
     "  Install   Configure VELLOTAR options\n"
     "  InstallB  Configure Vellotar options. Use BIOS\n"
+    "TaskNo is the board line: Update refreshes the mail that its last caller\n"
+    "read, Getmail writes the mail list for its caller.\n"
     "The drive letters of the settings are the directories named by VL3_DRIVE_C,\n"
     "VL3_DRIVE_D, ...  --version prints the version.\n";
 

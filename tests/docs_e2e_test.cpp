@@ -18,6 +18,7 @@
 // scripts run each of them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -33,7 +34,9 @@ using testboard::RunProgram;
 const std::string kSource = VL3_SOURCE_DIR;
 // Drive C: of the documented layout.
 const std::string kDrive = "/srv/dosbox/c";
+// The installed documentation, after make install and from the package.
 const std::string kDocs = "/usr/local/share/doc/vl3";
+const std::string kPackageDocs = "/usr/share/doc/vl3";
 
 struct Command {
   std::string where;  // file and line, for the failure message
@@ -221,6 +224,7 @@ void RunOnTheBoard(const std::vector<Command>& commands) {
     if (tool == "make" || tool == "dpkg" || tool == "man") continue;
     std::string text = std::regex_replace(c.text, std::regex(kDrive), drive);
     text = std::regex_replace(text, std::regex(kDocs), kSource);
+    text = std::regex_replace(text, std::regex(kPackageDocs), kSource);
     text = std::regex_replace(text, std::regex("(^|[ >])/(etc|var/log)/"),
                               "$1" + root.path() + "/$2/");
     text = std::regex_replace(text, std::regex("-o opus "), "-o \"$(id -un)\" ");
@@ -308,6 +312,88 @@ TEST(DocsE2E, CommandsThatNeedABuildTreeOrRootAreRunByTheCiScripts) {
         << c.where << ": " << c.text << " is run by neither .ci/run nor packaging/install_test.sh";
   }
   EXPECT_GE(checked, 6);
+}
+
+// The tree that `make install` puts under DESTDIR for PREFIX, from this
+// build (a component install, so the build's own install_manifest.txt,
+// which `make uninstall` reads, stays as the sysop's last install left it).
+// The stand-ins are there also where this build had no nasm: the package
+// build depends on it, and the README names them as built with it.
+void Install(const std::string& destdir, const std::string& prefix) {
+  const testboard::RunResult r = testboard::RunProgram(
+      VL3_CMAKE, {"--install", VL3_BUILD_DIR, "--component", "Unspecified", "--prefix", prefix},
+      kSource, "", {{"DESTDIR", destdir}, {"PATH", "/usr/bin:/bin"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (const char* standin : {"VL3.COM", "GETVL3.COM"}) {
+    const std::string path = destdir + prefix + "/share/vl3/" + standin;
+    if (!std::filesystem::exists(path)) {
+      std::filesystem::create_directories(destdir + prefix + "/share/vl3");
+      testboard::WriteBytes(path, "");
+    }
+  }
+}
+
+// The Debian package's tree, made as debhelper makes it from the same
+// install with PREFIX=/usr: debian/vl3.install adds its files, the licence
+// and changelog go to the documentation, and dh_compress compresses the
+// manual pages and the documentation over 4 kB but demo/ and contrib/
+// (debian/rules).  packaging/install_test.sh checks the real package.
+void MakePackageTree(const std::string& root) {
+  namespace fs = std::filesystem;
+  Install(root, "/usr");
+  for (const std::string& line : Lines(testboard::ReadBytes(kSource + "/debian/vl3.install"))) {
+    std::istringstream words(line);
+    std::string from, to;
+    if (!(words >> from >> to)) continue;
+    fs::create_directories(root + "/" + to);
+    fs::copy_file(kSource + "/" + from, root + "/" + to + "/" + fs::path(from).filename().string());
+  }
+  const std::string doc = root + kPackageDocs;
+  testboard::WriteBytes(doc + "/copyright", "");
+  testboard::WriteBytes(doc + "/changelog.gz", "");
+  std::vector<fs::path> compressed;
+  for (const auto& e : fs::recursive_directory_iterator(root + "/usr/share")) {
+    if (!e.is_regular_file()) continue;
+    const std::string p = e.path().string();
+    const bool man = p.find("/usr/share/man/") != std::string::npos;
+    const bool doc_file = p.rfind(doc + "/", 0) == 0 && p.find("/demo/") == std::string::npos &&
+                          p.find("/contrib/") == std::string::npos && e.file_size() > 4096;
+    if ((man || doc_file) && e.path().extension() != ".gz") compressed.push_back(e.path());
+  }
+  for (const fs::path& p : compressed) fs::rename(p, p.string() + ".gz");
+}
+
+// Each path under /usr or /lib that the README or a manual page names is
+// one that is installed: from the package, or after make install
+// PREFIX=/usr/local for a path under /usr/local.
+TEST(DocsE2E, ThePathsTheDocsNameAreInstalled) {
+  testboard::TempDir root;
+  const std::string package = root.path() + "/package", local = root.path() + "/local";
+  MakePackageTree(package);
+  Install(local, "/usr/local");
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"README.md", testboard::ReadBytes(kSource + "/README.md")}};
+  for (const auto& e : std::filesystem::directory_iterator(kSource + "/man"))
+    if (e.path().extension() == ".1")
+      texts.push_back({"man/" + e.path().filename().string(),
+                       std::regex_replace(Unescaped(testboard::ReadBytes(e.path().string())),
+                                          std::regex(R"(\%)"), "")});
+  static const std::regex path(R"((^|[^A-Za-z0-9_./-])(/(usr|lib)/[A-Za-z0-9_.@+/-]*))");
+  size_t from_package = 0, after_install = 0;
+  for (const auto& [name, text] : texts) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), path);
+         it != std::sregex_iterator(); ++it) {
+      std::string p = (*it)[2];
+      while (p.back() == '.' || p.back() == '/') p.pop_back();
+      const bool is_local = p == "/usr/local" || p.rfind("/usr/local/", 0) == 0;
+      ++(is_local ? after_install : from_package);
+      EXPECT_TRUE(std::filesystem::exists((is_local ? local : package) + p))
+          << name << " names " << p << ", which "
+          << (is_local ? "make install PREFIX=/usr/local" : "the package") << " does not install";
+    }
+  }
+  EXPECT_GE(from_package, 15u);
+  EXPECT_GE(after_install, 15u);
 }
 
 // The README's rendering of the four formats is what vl3show prints for

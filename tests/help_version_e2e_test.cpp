@@ -35,6 +35,29 @@ TEST(HelpVersionE2E, EveryProgramAnswersBothWords) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a program left a file";
 }
 
+// A sysop reads --help on an 80-column console or terminal: no line of any
+// program's usage text is wider, and each is plain text.
+TEST(HelpVersionE2E, EveryUsageTextFitsEightyColumns) {
+  testboard::TempDir dir;
+  for (const char* name : {"vl3", "getvl3", "vl3conf", "vl3show", "vl3watch"}) {
+    const testboard::RunResult r =
+        testboard::RunProgram(testboard::BuiltProgram(name), {"--help"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << name;
+    ASSERT_FALSE(r.out.empty()) << name;
+    EXPECT_EQ(r.out.back(), '\n') << name << ": the last line has no line end";
+    size_t start = 0, number = 1;
+    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = r.out.substr(start, end - start);
+      EXPECT_LE(line.size(), 80u) << name << " --help, line " << number << " is " << line.size()
+                                  << " columns: " << line;
+      for (unsigned char c : line)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F)
+            << name << " --help, line " << number << ": byte " << static_cast<int>(c);
+      ++number;
+    }
+  }
+}
+
 // getvl3 takes a task word; a word that looks like an option is refused
 // before any file is looked at ("--bogus" would be line "-": LASTUSE-.BBS).
 TEST(HelpVersionE2E, Getvl3RefusesAnOptionItDoesNotKnow) {

@@ -569,7 +569,7 @@ std::string FormatNameReport(const NameReport& r) {
   }
   out += "\n";
   if (r.messages.empty()) {
-    out += "No message on the board is addressed to that name.\n";
+    out += "Not one message on the board is addressed to that name.\n";
   } else {
     out +=
         Trimmed(RightAligned("Area", kAreaWidth) + " " + RightAligned("Msg", kNumberWidth) + "  " +
