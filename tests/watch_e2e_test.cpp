@@ -308,6 +308,30 @@ TEST_F(WatchE2E, EachLineThatLoggedOnHasItsReadMailDropped) {
   Stop(*w);
 }
 
+TEST_F(WatchE2E, OnlyARunThatFailedIsLoggedAsFailed) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Jane Doe");
+  for (const char* texts : {"ShowMsgText=yes", "ShowMsgText=no"}) {
+    auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, texts}, "");
+    ASSERT_EQ(conf.exit_code, 0) << conf.err;
+    auto w = Watch({"--lines", "1"});
+    // Jane's report: with the texts, a progress line per message.
+    ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << texts << "\n" << w->Err();
+    EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 1")) << texts;
+    EXPECT_FALSE(Has(w->Err(), "failed")) << texts << "\n" << w->Err();
+
+    // The user index gone: getvl3 ends with its message, and exit code 0.
+    const std::string index = board_.ReadFile("OPUS/VL3_USER.BBS");
+    fs::remove(board_.Host("OPUS/VL3_USER.BBS"));
+    board_.SetLastUser('1', "Fred Bloggs");
+    ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: failed, exit 0, ")) << texts << w->Err();
+    EXPECT_TRUE(Has(w->Err(), "VL3_USER.BBS")) << w->Err();
+    Stop(*w);
+    board_.WriteFile("OPUS/VL3_USER.BBS", index);
+    board_.SetLastUser('1', "Jane Doe");
+  }
+}
+
 TEST_F(WatchE2E, ANewUsersFirstReportListsTheMailWaitingForThem) {
   To("MSG/GENERAL", 3, "New Caller");
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);

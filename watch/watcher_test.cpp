@@ -170,15 +170,26 @@ TEST_F(WatcherTest, FailingProgramsAreLoggedAndTheWatcherGoesOn) {
   // line that says what failed.
   board_.SetLastUser('R', "Sysop");
   board_.SetLastUser('1', "Sysop");
+  board_.SetLastUser('2', "Sysop");
   FakeHost quiet;
-  quiet.outputs[kStartUpdate] = {"", "vl3: UPDATE: cannot open C:\\OPUS\\USER.BBS\n"};
+  quiet.outputs[kStartUpdate] = {"\nUser-File is Missing\nVELLOTAR 3\xC3\x9F ABORTED\n",
+                                 "vl3: UPDATE: cannot open C:\\OPUS\\USER.BBS\n"};
   quiet.outputs["getvl3"] = {"LASTUSER.BBS  -  File Not Found\r\n", ""};
-  quiet.outputs["getvl3 1"] = {"Sysop         Found\r\nNo mail\r\n\r\n", ""};
-  quiet.news = {Logon('1')};
+  // The progress of the message texts is no end message, nor a warning
+  // on standard error a failure.
+  quiet.outputs["getvl3 1"] = {
+      "Sysop         Found\r\n1 Messages Waiting \r\n"
+      "\r\x1b[KReading C:\\OPUS\\MSG\\GENERAL\\4.MSG\r\n",
+      "getvl3: drive D: is mapped to /x, which is not a directory\n"};
+  quiet.outputs["getvl3 2"] = {"Sysop         Found\r\n1 Messages Waiting \r\n\r\n", ""};
+  quiet.news = {Logon('1'), Logon('2')};
   EXPECT_EQ(Watcher(&quiet, options_, board_.Host("OPUS")).Run(), kExitDone);
-  for (const char* line : {"line -: vl3 UPDATE: failed, exit 0, 0 ms: vl3: UPDATE: cannot open C:",
-                           "line R: getvl3: failed, exit 0, 0 ms: LASTUSER.BBS  -  File Not Found",
-                           "line 1: getvl3 1: exit 0, 0 ms\n"})
+  for (const char* line :
+       {"line -: vl3 UPDATE: failed, exit 0, 0 ms: vl3: UPDATE: cannot open C:",
+        "line R: getvl3: failed, exit 0, 0 ms: LASTUSER.BBS  -  File Not Found",
+        "line 1: getvl3 1: exit 0, 0 ms; it warned: getvl3: drive D: is mapped to /x, which is "
+        "not a directory\n",
+        "line 2: getvl3 2: exit 0, 0 ms\n"})
     EXPECT_NE(quiet.log.find(line), std::string::npos) << line << "\n" << quiet.log;
 
   // A program that cannot be started at all: said so, and on.
