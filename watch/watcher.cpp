@@ -16,6 +16,7 @@
 #include "platform/process/child_process.h"
 #include "watch/board_names.h"
 #include "watch/log_text.h"
+#include "watch/logons_since.h"
 #include "watch/run_outcome.h"
 
 namespace watch {
@@ -297,7 +298,8 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     // every line with a caller gets its report again (the same caller's
     // report twice does no harm).
     Log("warning: the system dropped reports of changes; looking at everything again");
-    scheduler_.MessagesChanged(now);
+    // A message file may have gone among them: only COMPILE is sure.
+    scheduler_.MessagesRenumbered(now);
     scheduler_.BoardTouched(now);
     // A last-caller file that changed meanwhile was a logon: its line
     // gets its UPDATE too.
@@ -330,7 +332,14 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     if (whole && !p.user_file.empty() && SameDosName(ev.name, p.user_file))
       scheduler_.BoardTouched(now);
     if (whole && p.areas_files && IsAreaFileName(ev.name)) scheduler_.BoardTouched(now);
-    if (p.area != 0 && IsMessageFileName(ev.name)) scheduler_.MessagesChanged(now);
+    // A message file gone (deleted, renamed away by a pack): the index's
+    // numbers may no longer name the messages.
+    if (p.area != 0 && IsMessageFileName(ev.name)) {
+      if (ev.kind == dos::DirEvent::kRemoved)
+        scheduler_.MessagesRenumbered(now);
+      else
+        scheduler_.MessagesChanged(now);
+    }
   }
   if (gone) {
     host_->Unwatch(ev.watch);
@@ -636,7 +645,18 @@ int Watcher::Run() {
   for (const auto& [line, name] : LastCallerFiles())
     if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
       CallerFileChanged(line, name);
-  scheduler_.Start(options_.lines, first);
+  // A line whose caller came after the index was last written may have
+  // read mail it lists: that line's UPDATE, lost with the watcher that
+  // was to run it, runs now.
+  std::vector<char> logged_on;
+  if (first == JobKind::kUpdate && layout_.settings.RescanOnUpdate != 0)
+    logged_on = LogonsSinceIndex(start_dir_, layout_);
+  if (!logged_on.empty()) {
+    std::string names;
+    for (char c : logged_on) names += (names.empty() ? "" : ",") + std::string(1, c);
+    Log("lines " + names + " had a logon since the index was written: UPDATE for each");
+  }
+  scheduler_.Start(options_.lines, first, logged_on);
   desk_.TakeWaiting(&scheduler_);
 
   for (;;) {
