@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (char c : w) Require(c > ' ' && c < 127, "printable words only");
     }
     Require(plan.line > ' ' && plan.line < 127, "a line letter");
-    Require(plan.kind != watch::RequestPlan::kRefused || !plan.refusal.empty(),
-            "a refusal says so");
+    Require(plan.kind != watch::RequestPlan::kRefused || !plan.refusal.empty(), "a refusal says so");
   }
   for (bool screen : {false, true}) {
     const std::string text = watch::DosScreenText(bytes, screen);

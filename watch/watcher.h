@@ -122,7 +122,7 @@ class Watcher {
   bool limit_reported_ = false;
   int64_t next_link_check_ = -1;
   int compile_day_ = -1;  // the day (yyyymmdd) whose nightly COMPILE is asked for
-  StandinDesk desk_;      // the DOS stand-ins' requests
+  StandinDesk desk_;  // the DOS stand-ins' requests
 };
 
 }  // namespace watch
