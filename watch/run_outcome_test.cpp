@@ -71,6 +71,13 @@ TEST(RunOutcome, AnIndexRunFailsOnItsAbortRowOrItsExitCode) {
       {"an abort with nothing on standard error", title, 0, aborted, "", true,
        "LASTUSE7.BBS  -  File Not Found"},
       {"another title's abort row is text on the screen", "BBS", 0, aborted, "", false, ""},
+      {"a title with a control byte",
+       "A\x01"
+       "B",
+       0,
+       "A\xE2\x98\xBA"
+       "B ABORTED\n",
+       "", true, "A?B ABORTED"},
       {"a run that did its work", title, 0, done, "", false, ""},
       {"a warning", title, 0, done, "vl3: drive D: is not a directory\n", false,
        "vl3: drive D: is not a directory"},
