@@ -53,10 +53,14 @@ RunOutcome JudgeReport(char line, int exit_code, const ChildOutput& output) {
 RunOutcome JudgeIndexRun(const std::string& title, int exit_code, const ChildOutput& output) {
   // The screen as its rows stand, in the code page the title is kept in.
   const std::string screen = DosScreenText(output.out, true);
-  // Control bytes are pictograms on the screen, which come back as "?".
+  // Control bytes are pictograms on the screen, which come back as "?";
+  // a NUL is a blank.
   std::string aborted = title + " ABORTED";
   for (char& c : aborted)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (c == 0)
+      c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
   std::string message, previous;
   for (size_t at = 0; at < screen.size();) {
     size_t end = screen.find("\r\n", at);
