@@ -6,7 +6,9 @@
 
 #include "platform/dos/dos_dir.h"
 #include "platform/dos/dos_file.h"
+#include "watch/board_layout.h"
 #include "watch/log_text.h"
+#include "watch/run_outcome.h"
 #include "watch/standin_block.h"
 
 namespace watch {
@@ -234,12 +236,24 @@ int64_t StandinDesk::StopOverdue(int64_t now, int64_t limit_ms) {
 bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
   if (vl3_child_ == 0 || end.child != vl3_child_) return false;
   vl3_child_ = 0;
-  const std::string outcome = end.signal != 0 ? "killed by signal " + std::to_string(end.signal)
-                                              : "exit " + std::to_string(end.exit_code);
+  const ChildOutput output = host_->TakeOutput(end.child);
+  const std::string ms = ", " + std::to_string(host_->NowMs() - vl3_running_.at_ms) + " ms";
+  std::string outcome;
+  if (end.signal != 0) {
+    outcome = "killed by signal " + std::to_string(end.signal) + ms;
+  } else {
+    // Told as the watcher's own runs are: an abort fails with exit code 0.
+    BoardLayout layout;
+    const std::string title =
+        LoadBoardLayout(vl3_, &layout) == 0 ? layout.settings.ProgramTitle.Get() : std::string();
+    const RunOutcome judged = JudgeIndexRun(title, end.exit_code, output);
+    outcome = "exit " + std::to_string(end.exit_code) + ms;
+    if (judged.failed)
+      outcome = "failed, " + outcome + (judged.why.empty() ? "" : ": " + Printable(judged.why));
+  }
   Log("line " + LineName(vl3_running_.plan) + ": " + Printable(vl3_running_.plan.what) + " (" +
-      Printable(vl3_running_.name) + "): " + outcome + ", " +
-      std::to_string(host_->NowMs() - vl3_running_.at_ms) + " ms");
-  std::string text = DosScreenText(host_->TakeOutput(end.child).out.substr(0, kMaxOutput), true);
+      Printable(vl3_running_.name) + "): " + outcome);
+  std::string text = DosScreenText(output.out.substr(0, kMaxOutput), true);
   if (end.signal != 0) text += "vl3watch: vl3 was stopped before it ended\r\n";
   Answer(vl3_running_, end.signal != 0 ? 255 : end.exit_code, text);
   return true;

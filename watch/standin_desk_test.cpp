@@ -120,6 +120,22 @@ TEST_F(StandinDeskTest, AnIndexRunWaitsForTheWatchersOwnAndShowsVl3sScreen) {
       << host_.log;
 }
 
+TEST_F(StandinDeskTest, AStandInsIndexRunThatAbortedIsLoggedFailedAndAnsweredAsItEnded) {
+  Request("VL3U_2.REQ", "? 60 VL3 UPDATE 2\r\n");
+  desk_.SetBoard(testboard::CopyProgram("vl3", Dir()), "");
+  desk_.FileWritten("VL3U_2.REQ", &scheduler_);
+  desk_.StartDue(false);
+  ASSERT_TRUE(desk_.Running());
+  host_.output = "\nLASTUSE2.BBS  -  File Not Found\nVELLOTAR 3\xC3\x9F ABORTED\n";
+  EXPECT_TRUE(desk_.ChildEnded(dos::ChildEnd{host_.last(), 0, 0}));
+  EXPECT_NE(host_.log.find("line 2: vl3 UPDATE 2 (VL3U_2.REQ): failed, exit 0, 0 ms: "
+                           "LASTUSE2.BBS  -  File Not Found"),
+            std::string::npos)
+      << host_.log;
+  // The board's batch line gets the errorlevel the program ended with.
+  EXPECT_EQ(File("VL3U_2.REQ").substr(0, 5), "!000 ");
+}
+
 // A stalled vl3 run would hold the watcher's stop for ever.
 TEST_F(StandinDeskTest, AnIndexRunPastItsLimitIsStoppedAndItsStandInTold) {
   Request("VL3C_R.REQ", "? 600 VL3 COMPILE\r\n");
