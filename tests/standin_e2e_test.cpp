@@ -240,9 +240,11 @@ TEST_F(StandinE2E, WithNoWatcherTheListIsEmptyAndTheIndexAlone) {
     ASSERT_TRUE(w->WaitForLines(start)) << w->Err();
   w->Signal(SIGTERM);
   EXPECT_EQ(w->WaitForExit(), 0) << w->Err();
-  // Its own start-up UPDATE drops no one's mail; no stand-in's is run.
+  // No stand-in's run is made; the logoff UPDATEs that found no watcher
+  // are its own start-up UPDATEs, one for each line.
   EXPECT_FALSE(Has(w->Err(), ".REQ")) << w->Err();
-  EXPECT_FALSE(Has(w->Err(), "UPDATE 1")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "had a logon since the index was written")) << w->Err();
+  EXPECT_EQ(w->CountLines("vl3 UPDATE"), 3) << w->Err();
   EXPECT_EQ(w->CountLines("getvl3"), 3) << w->Err();
   EXPECT_EQ(board_.ReadFile("OPUS/VL3U_1.REQ").substr(0, 1), "X");
   EXPECT_EQ(board_.ReadFile("OPUS/VL3_USER.BBS"), index);

@@ -317,6 +317,73 @@ TEST_F(WatchE2E, EachLineThatLoggedOnHasItsReadMailDropped) {
   Stop(*w);
 }
 
+TEST_F(WatchE2E, OnlyARunThatFailedIsLoggedAsFailed) {
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  board_.SetLastUser('1', "Jane Doe");
+  for (const char* texts : {"ShowMsgText=yes", "ShowMsgText=no"}) {
+    auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"), {getvl3_, texts}, "");
+    ASSERT_EQ(conf.exit_code, 0) << conf.err;
+    auto w = Watch({"--lines", "1"});
+    // Jane's report: with the texts, a progress line per message.
+    ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << texts << "\n" << w->Err();
+    EXPECT_TRUE(Has(Visible(board_.ReadFile("OPUS/Vlist1.bbs")), "Area #1 - 1")) << texts;
+    EXPECT_FALSE(Has(w->Err(), "failed")) << texts << "\n" << w->Err();
+
+    // The user index gone: getvl3 ends with its message, and exit code 0.
+    const std::string index = board_.ReadFile("OPUS/VL3_USER.BBS");
+    fs::remove(board_.Host("OPUS/VL3_USER.BBS"));
+    board_.SetLastUser('1', "Fred Bloggs");
+    ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: failed, exit 0, ")) << texts << w->Err();
+    EXPECT_TRUE(Has(w->Err(), "VL3_USER.BBS")) << w->Err();
+    Stop(*w);
+    board_.WriteFile("OPUS/VL3_USER.BBS", index);
+    board_.SetLastUser('1', "Jane Doe");
+  }
+}
+
+TEST_F(WatchE2E, APackedAreaIsCompiledSoItsWaitingMailStaysListed) {
+  To("MSG/GENERAL", 3, "Fred Bloggs");
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  auto w = Watch({"--lines", "1", "--settle", "0.2"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  ASSERT_TRUE(Has(Probe("Fred Bloggs"), "Area #1 - 2,3"));
+  // A pack as a tosser's maintenance makes it: Jane's read message gone,
+  // the ones after it renumbered down.
+  fs::remove(board_.Host("OPUS/MSG/GENERAL/1.MSG"));
+  fs::rename(board_.Host("OPUS/MSG/GENERAL/2.MSG"), board_.Host("OPUS/MSG/GENERAL/1.MSG"));
+  fs::rename(board_.Host("OPUS/MSG/GENERAL/3.MSG"), board_.Host("OPUS/MSG/GENERAL/2.MSG"));
+  ASSERT_TRUE(w->WaitForLines("vl3 COMPILE: exit 0")) << w->Err();
+  board_.SetLastUser('1', "Fred Bloggs");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  const std::string list = Visible(board_.ReadFile("OPUS/Vlist1.bbs"));
+  EXPECT_TRUE(Has(list, "Area #1 - 1,2") && !Has(list, "Area #1 - 1,2,")) << list;
+  Stop(*w);
+}
+
+TEST_F(WatchE2E, MailReadBeforeTheWatcherWasKilledIsDroppedAtRestart) {
+  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                    {vl3_, "RescanOnUpdate=yes", "CheckRcvdMail=yes"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
+  ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);
+  // A settle time no wait here reaches: the UPDATE after Jane's reading
+  // is still to come when the watcher is killed.
+  auto w = Watch({"--lines", "1", "--settle", "600"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  board_.SetLastUser('1', "Jane Doe");
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0", 2)) << w->Err();
+  board_.AddMessage("MSG/GENERAL", 1, testboard::MessageTo("Jane Doe", 0x04));
+  w->Signal(SIGKILL);
+  w->WaitForExit();
+  ASSERT_TRUE(Has(Probe("Jane Doe"), "Area #1 - 1")) << "read, and still listed";
+
+  w = Watch({"--lines", "1"});
+  ASSERT_TRUE(w->WaitForLines("line 1: getvl3 1: exit 0")) << w->Err();
+  EXPECT_TRUE(Has(w->Err(), "vl3 UPDATE 1: exit 0")) << w->Err();
+  EXPECT_FALSE(Has(Probe("Jane Doe"), "Area #1")) << w->Err();
+  EXPECT_TRUE(Has(Probe("Jane Doe"), "Area #2 - 1")) << w->Err();
+  Stop(*w);
+}
+
 TEST_F(WatchE2E, ANewUsersFirstReportListsTheMailWaitingForThem) {
   To("MSG/GENERAL", 3, "New Caller");
   ASSERT_EQ(Run(vl3_, {"COMPILE"}), 0);

@@ -16,12 +16,16 @@ void AddOnce(std::vector<char>* lines, char line) {
 
 }  // namespace
 
-void Scheduler::Start(const std::vector<char>& lines, JobKind first) {
+void Scheduler::Start(const std::vector<char>& lines, JobKind first,
+                      const std::vector<char>& logged_on) {
   start_run_ = true;
-  if (first == JobKind::kCompile)
+  if (first == JobKind::kCompile) {
     compile_due_ = true;
-  else
-    updates_due_ = {kNoLine};
+  } else {
+    updates_due_.clear();
+    for (char line : logged_on) AddOnce(&updates_due_, line);
+    if (updates_due_.empty()) updates_due_.push_back(kNoLine);
+  }
   for (char line : lines)
     if (std::none_of(held_.begin(), held_.end(), [&](const Held& h) { return h.line == line; }))
       held_.push_back(Held{line, kForever});
@@ -37,6 +41,11 @@ void Scheduler::ReportAgain(char line) { AddOnce(&reports_due_, line); }
 void Scheduler::MessagesChanged(int64_t now) {
   messages_changed_ = true;
   messages_quiet_at_ = now + settle_ms_;
+}
+
+void Scheduler::MessagesRenumbered(int64_t now) {
+  MessagesChanged(now);
+  renumbered_ = true;
 }
 
 void Scheduler::BoardTouched(int64_t now) {
@@ -126,11 +135,14 @@ std::vector<Job> Scheduler::Due(int64_t now, const std::function<bool()>& board_
     vl3_kind_ = kind;
     jobs.push_back(Job{kind, line});
   };
+  if (renumbered_ && messages_changed_ && now >= messages_quiet_at_ && !board_touched_)
+    compile_due_ = true;
   if (compile_due_) {
     compile_due_ = false;
     // COMPILE reads every message and leaves out read mail: what the
     // UPDATEs would do is in it.
     messages_changed_ = false;
+    renumbered_ = false;
     updates_due_.clear();
     logged_on_.clear();
     run(JobKind::kCompile, 'R');
@@ -143,7 +155,9 @@ std::vector<Job> Scheduler::Due(int64_t now, const std::function<bool()>& board_
     updates_due_.swap(logged_on_);
     if (updates_due_.empty()) updates_due_.push_back(kNoLine);
   }
-  if (!updates_due_.empty()) {
+  // A COMPILE waits for the renumbered areas to be quiet: it does the
+  // rest of the round.
+  if (!updates_due_.empty() && !renumbered_) {
     const char line = updates_due_.front();
     updates_due_.erase(updates_due_.begin());
     run(JobKind::kUpdate, line);
@@ -163,7 +177,7 @@ int64_t Scheduler::WaitMs(int64_t now) const {
   for (const Held& h : held_)
     if (h.until != kForever) consider(h.until);
   if (!vl3_running_) {
-    if (compile_due_ || !updates_due_.empty()) consider(now);
+    if (compile_due_ || (!updates_due_.empty() && !renumbered_)) consider(now);
     if (messages_changed_ && !board_touched_) consider(messages_quiet_at_);
   }
   return wait;

@@ -17,6 +17,10 @@
 //   last UPDATE, one after another (read mail is dropped per line); with
 //   no such line, one UPDATE for no line in particular (kNoLine).
 //   Changes during those give one more round after them.
+// - A message file deleted or renamed away (a pack renumbers an area)
+//   makes the round a COMPILE instead: the index's numbers may name
+//   other messages now, or none, and UPDATE only looks above the
+//   highest number it has seen.
 // - A touched user or area file is checked after the settle time (at
 //   once when a caller waits); when the board really changed, COMPILE
 //   runs (it also stands for any UPDATE still due).
@@ -46,13 +50,18 @@ class Scheduler {
       : settle_ms_(settle_ms), new_user_wait_ms_(new_user_wait_ms) {}
 
   // The first runs: the index run first (kUpdate or kCompile), then the
-  // reports of lines.
-  void Start(const std::vector<char>& lines, JobKind first);
+  // reports of lines.  For kUpdate, logged_on: the lines whose read mail
+  // the start's UPDATEs drop, one after another (none: one UPDATE for no
+  // line).
+  void Start(const std::vector<char>& lines, JobKind first,
+             const std::vector<char>& logged_on = {});
 
   void LastCallerWritten(char line, int64_t now);
   // A report for line, as after a logon, that does not count as a logon.
   void ReportAgain(char line);
   void MessagesChanged(int64_t now);
+  // A message file deleted or renamed away.
+  void MessagesRenumbered(int64_t now);
   // The user file or an area file was written, added or removed.
   void BoardTouched(int64_t now);
   // The board is known to have changed (the settings were read anew and
@@ -103,6 +112,7 @@ class Scheduler {
   // This round's UPDATEs still to run.
   std::vector<char> updates_due_;
   bool messages_changed_ = false;
+  bool renumbered_ = false;  // among the changes, a message file gone
   int64_t messages_quiet_at_ = 0;
   bool board_touched_ = false;
   bool board_changed_ = false;

@@ -238,5 +238,49 @@ TEST(SchedulerStop, NothingStartsOnceStoppingAndItEndsWithTheLastRun) {
   EXPECT_TRUE(s.Finished());
 }
 
+TEST(SchedulerStart, EachLineWithALogonSinceTheIndexGetsItsUpdateFirst) {
+  // The watcher was gone before those lines' logoff UPDATEs: their read
+  // mail is dropped before any report, one line after another.
+  Scheduler s(kSettle, kNewUserWait);
+  s.Start({'R', '1', '2'}, JobKind::kUpdate, {'2', '1', '2'});
+  EXPECT_EQ(Show(DueUnchanged(s, 0)), "update 2;");
+  s.JobEnded(Update('2'));
+  EXPECT_EQ(Show(DueUnchanged(s, 10)), "update 1;");
+  s.JobEnded(Update('1'));
+  EXPECT_EQ(Show(DueUnchanged(s, 20)), "report R;report 1;report 2;");
+}
+
+TEST(SchedulerMessages, AMessageFileGoneMakesTheNextIndexRunACompile) {
+  Scheduler s(kSettle, kNewUserWait);
+  Begin(s);
+  // A pack: new numbers written, old ones renamed away or deleted.
+  s.MessagesChanged(100);
+  s.MessagesRenumbered(200);
+  EXPECT_EQ(s.WaitMs(200), kSettle);
+  EXPECT_TRUE(DueUnchanged(s, 200 + kSettle - 1).empty());
+  EXPECT_EQ(Show(DueUnchanged(s, 200 + kSettle)), "compile R;");
+  s.JobEnded(Compile());
+  EXPECT_TRUE(DueUnchanged(s, 99999).empty());
+  // Then new mail alone is an UPDATE again.
+  s.MessagesChanged(100000);
+  EXPECT_EQ(Show(DueUnchanged(s, 100000 + kSettle)), "update -;");
+  s.JobEnded(Update(kNoLine));
+
+  // Gone during a round of UPDATEs: the rest of the round is the COMPILE.
+  s.LastCallerWritten('1', 200000);
+  s.LastCallerWritten('2', 200000);
+  ASSERT_EQ(Show(DueUnchanged(s, 200000)), "report 1;report 2;");
+  s.JobEnded(Report('1'));
+  s.JobEnded(Report('2'));
+  s.MessagesChanged(200000);
+  ASSERT_EQ(Show(DueUnchanged(s, 200000 + kSettle)), "update 1;");
+  s.MessagesRenumbered(200000 + kSettle);
+  s.JobEnded(Update('1'));
+  EXPECT_TRUE(DueUnchanged(s, 200000 + kSettle).empty());
+  EXPECT_EQ(Show(DueUnchanged(s, 200000 + 2 * kSettle)), "compile R;");
+  s.JobEnded(Compile());
+  EXPECT_TRUE(DueUnchanged(s, 999999).empty());
+}
+
 }  // namespace
 }  // namespace watch

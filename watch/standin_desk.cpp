@@ -6,7 +6,9 @@
 
 #include "platform/dos/dos_dir.h"
 #include "platform/dos/dos_file.h"
+#include "watch/board_layout.h"
 #include "watch/log_text.h"
+#include "watch/run_outcome.h"
 #include "watch/standin_block.h"
 
 namespace watch {
@@ -46,14 +48,28 @@ void StandinDesk::Take(const std::string& name, Scheduler* scheduler, bool only_
   if (!IsRequestFileName(name) || Known(name) || scheduler->Stopping()) return;
   const std::string path = start_dir_ + "/" + name;
   // A stand-in makes a plain file; the answer is never written through a
-  // link to some other file.
-  std::error_code error;
-  if (std::filesystem::is_symlink(path, error)) {
+  // link to some other file, nor into a file that has other names.
+  dos::FileIdentity identity;
+  bool link = false;
+  if (!dos::EntryIdentity(path, &identity, &link)) return;
+  if (link) {
     Log("warning: " + Printable(name) + " is a symbolic link, no stand-in's request; left alone");
     return;
   }
+  auto file = std::make_shared<dos::File>();
+  // Replaced by a link since it was looked at: the open refuses it.
+  if (file->OpenInPlace(path) != 0 || !file->Identity(&identity)) {
+    Log("warning: " + Printable(name) + " cannot be opened as a plain file; left alone");
+    return;
+  }
+  if (identity.links > 1) {
+    Log("warning: " + Printable(name) + " has " + std::to_string(identity.links) +
+        " names (hard links), no stand-in's request; left alone");
+    return;
+  }
   char buf[kMaxRequest];
-  const size_t got = dos::File::Peek(path, buf, sizeof buf);
+  size_t got = 0;
+  if (file->Read(buf, sizeof buf, &got) != 0) got = 0;
   StandinRequest request;
   std::string why;
   const RequestState state = ParseRequest(std::string_view(buf, got), &request, &why);
@@ -66,7 +82,7 @@ void StandinDesk::Take(const std::string& name, Scheduler* scheduler, bool only_
     if (verbose_) Log(Printable(name) + ": its stand-in no longer waits; left alone");
     return;
   }
-  Pending p{name, PlanFor(request), host_->NowMs()};
+  Pending p{name, PlanFor(request), host_->NowMs(), std::move(file), identity};
   switch (p.plan.kind) {
     case RequestPlan::kRefused:
       Log("line " + LineName(p.plan) + ": " + Printable(p.plan.what) + " (" + Printable(name) +
@@ -93,19 +109,41 @@ void StandinDesk::SetBoard(const std::string& vl3, const std::string& output_pat
     std::string bytes(1 << 16, '\0');
     bytes.resize(dos::File::Peek(path, bytes.data(), bytes.size()));
     if (!IsStandin(bytes) || StandinOutputPath(bytes) == output_path) continue;
-    if (!SetStandinOutputPath(&bytes, output_path)) {
+    // Only the board's own copy is written: not what a link leads to, nor
+    // a copy that other names (another board's) share.
+    const std::string kept = "; left alone, it empties the display files in " +
+                             Printable(StandinOutputPath(bytes)) + " when no watcher answers";
+    dos::FileIdentity id;
+    bool link = false;
+    if (dos::EntryIdentity(path, &id, &link) && link) {
+      Log("warning: " + Printable(rec.name) + " is a symbolic link" + kept);
+      continue;
+    }
+    dos::File f;
+    uint16_t rc = f.OpenInPlace(path);
+    if (rc == 0 && f.Identity(&id) && id.links > 1) {
+      Log("warning: " + Printable(rec.name) + " has " + std::to_string(id.links) +
+          " names (hard links to a shared copy)" + kept);
+      continue;
+    }
+    // What is written is made of the file in hand.
+    size_t got = 0;
+    bytes.assign(1 << 16, '\0');
+    if (rc == 0) rc = f.Read(bytes.data(), bytes.size(), &got);
+    bytes.resize(got);
+    if (rc == 0 && !IsStandin(bytes)) continue;
+    if (rc == 0 && !SetStandinOutputPath(&bytes, output_path)) {
       Log("warning: " + Printable(rec.name) + ": the display files' directory " +
           Printable(output_path) + " is too long for it");
       continue;
     }
-    dos::File f;
-    uint16_t rc = f.OpenReadWrite(path);
+    if (rc == 0) rc = f.Seek(0);
     if (rc == 0) rc = f.Write(bytes);
     const uint16_t closed = f.Close();
     if (rc == 0) rc = closed;
     Log(rc == 0 ? Printable(rec.name) + ": the display files are in " + Printable(output_path)
                 : "warning: cannot write " + Printable(rec.name) + " (DOS error " +
-                      std::to_string(rc) + ")");
+                      std::to_string(rc) + ")" + kept);
   }
 }
 
@@ -198,12 +236,24 @@ int64_t StandinDesk::StopOverdue(int64_t now, int64_t limit_ms) {
 bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
   if (vl3_child_ == 0 || end.child != vl3_child_) return false;
   vl3_child_ = 0;
-  const std::string outcome = end.signal != 0 ? "killed by signal " + std::to_string(end.signal)
-                                              : "exit " + std::to_string(end.exit_code);
+  const ChildOutput output = host_->TakeOutput(end.child);
+  const std::string ms = ", " + std::to_string(host_->NowMs() - vl3_running_.at_ms) + " ms";
+  std::string outcome;
+  if (end.signal != 0) {
+    outcome = "killed by signal " + std::to_string(end.signal) + ms;
+  } else {
+    // Told as the watcher's own runs are: an abort fails with exit code 0.
+    BoardLayout layout;
+    const std::string title =
+        LoadBoardLayout(vl3_, &layout) == 0 ? layout.settings.ProgramTitle.Get() : std::string();
+    const RunOutcome judged = JudgeIndexRun(title, end.exit_code, output);
+    outcome = "exit " + std::to_string(end.exit_code) + ms;
+    if (judged.failed)
+      outcome = "failed, " + outcome + (judged.why.empty() ? "" : ": " + Printable(judged.why));
+  }
   Log("line " + LineName(vl3_running_.plan) + ": " + Printable(vl3_running_.plan.what) + " (" +
-      Printable(vl3_running_.name) + "): " + outcome + ", " +
-      std::to_string(host_->NowMs() - vl3_running_.at_ms) + " ms");
-  std::string text = DosScreenText(host_->TakeOutput(end.child).out.substr(0, kMaxOutput), true);
+      Printable(vl3_running_.name) + "): " + outcome);
+  std::string text = DosScreenText(output.out.substr(0, kMaxOutput), true);
   if (end.signal != 0) text += "vl3watch: vl3 was stopped before it ended\r\n";
   Answer(vl3_running_, end.signal != 0 ? 255 : end.exit_code, text);
   return true;
@@ -211,17 +261,31 @@ bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
 
 void StandinDesk::Answer(const Pending& p, int exit_code, const std::string& text) {
   const std::string path = start_dir_ + "/" + p.name;
+  // The name must still stand for the file taken: one put in its place
+  // (a link to a file elsewhere, a file of someone else's) is not written.
+  dos::FileIdentity now;
+  bool link = false;
+  if (!dos::EntryIdentity(path, &now, &link)) {
+    if (verbose_) Log(Printable(p.name) + ": gone; no longer waited for");
+    return;
+  }
+  if (link || !now.SameFile(p.identity)) {
+    Log("warning: " + Printable(p.name) + " was replaced by " +
+        (link ? "a symbolic link" : "another file") +
+        " after it was taken; left alone, its answer not written");
+    return;
+  }
   char first = 0;
+  size_t got = 0;
+  dos::File& f = *p.file;
   // A stand-in that gave up meanwhile has said so on its screen; its
   // file keeps that.
-  if (dos::File::Peek(path, &first, 1) != 1 || first != '?') {
+  if (f.Seek(0) != 0 || f.Read(&first, 1, &got) != 0 || got != 1 || first != '?') {
     if (verbose_) Log(Printable(p.name) + ": no longer waited for");
     return;
   }
-  dos::File f;
   const std::string body = AnswerBody(exit_code, text);
-  uint16_t rc = f.OpenReadWrite(path);
-  if (rc == 0) rc = f.Seek(1);
+  uint16_t rc = f.Seek(1);
   if (rc == 0) rc = f.Write(body);
   if (rc == 0) rc = f.Seek(0);
   if (rc == 0) rc = f.Write(&kAnsweredMark, 1);

@@ -10,15 +10,22 @@
 // - Any other vl3 run (UPDATE, COMPILE) waits until no vl3 run of the
 //   watcher's own is going, then runs alone; the index lock keeps it
 //   apart from one that starts meanwhile.
+// - A request is taken only from a plain file of the start directory with
+//   no other name, opened once and held open; its answer is written
+//   through that descriptor, and only while the name still stands for
+//   that file.  A request replaced meanwhile (by a symbolic link, another
+//   file) is left alone, and said so.
 // - A request found when the watcher starts is taken only while its
 //   stand-in still waits; one given up ("X") is never run.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_file.h"
 #include "platform/process/child_process.h"
 #include "watch/host.h"
 #include "watch/scheduler.h"
@@ -61,6 +68,10 @@ class StandinDesk {
     std::string name;  // the request file's name in the start directory
     RequestPlan plan;
     int64_t at_ms = 0;
+    // The file taken as the request, held open: its answer goes into it
+    // and nowhere else.
+    std::shared_ptr<dos::File> file;
+    dos::FileIdentity identity;
   };
   void Take(const std::string& name, Scheduler* scheduler, bool only_fresh);
   bool Known(const std::string& name) const;

@@ -120,6 +120,22 @@ TEST_F(StandinDeskTest, AnIndexRunWaitsForTheWatchersOwnAndShowsVl3sScreen) {
       << host_.log;
 }
 
+TEST_F(StandinDeskTest, AStandInsIndexRunThatAbortedIsLoggedFailedAndAnsweredAsItEnded) {
+  Request("VL3U_2.REQ", "? 60 VL3 UPDATE 2\r\n");
+  desk_.SetBoard(testboard::CopyProgram("vl3", Dir()), "");
+  desk_.FileWritten("VL3U_2.REQ", &scheduler_);
+  desk_.StartDue(false);
+  ASSERT_TRUE(desk_.Running());
+  host_.output = "\nLASTUSE2.BBS  -  File Not Found\nVELLOTAR 3\xC3\x9F ABORTED\n";
+  EXPECT_TRUE(desk_.ChildEnded(dos::ChildEnd{host_.last(), 0, 0}));
+  EXPECT_NE(host_.log.find("line 2: vl3 UPDATE 2 (VL3U_2.REQ): failed, exit 0, 0 ms: "
+                           "LASTUSE2.BBS  -  File Not Found"),
+            std::string::npos)
+      << host_.log;
+  // The board's batch line gets the errorlevel the program ended with.
+  EXPECT_EQ(File("VL3U_2.REQ").substr(0, 5), "!000 ");
+}
+
 // A stalled vl3 run would hold the watcher's stop for ever.
 TEST_F(StandinDeskTest, AnIndexRunPastItsLimitIsStoppedAndItsStandInTold) {
   Request("VL3C_R.REQ", "? 600 VL3 COMPILE\r\n");
@@ -175,6 +191,56 @@ TEST_F(StandinDeskTest, ARequestGivenUpWhileItRanKeepsItsMark) {
   EXPECT_EQ(File("GETVL3_1.REQ"), "X 5 GETVL3 1\r\n");
 }
 
+TEST_F(StandinDeskTest, ARequestReplacedAfterItWasTakenIsLeftAlone) {
+  namespace fs = std::filesystem;
+  // Outside the board, a file that reads as a waiting request.
+  const std::string outside = "? 5 GETVL3 1\r\nsomeone else's";
+  const struct {
+    const char* what;
+    void (*replace)(const std::string& request, const std::string& outside);
+  } cases[] = {
+      {"a symbolic link",
+       [](const std::string& request, const std::string& to) {
+         fs::remove(request);
+         fs::create_symlink(to, request);
+       }},
+      {"another file",
+       [](const std::string& request, const std::string& to) {
+         fs::copy_file(to, request + ".new");
+         fs::rename(request + ".new", request);
+       }},
+  };
+  for (const auto& c : cases) {
+    board_.WriteFile("OUTSIDE.TXT", outside);
+    Request("GETVL3_1.REQ", "? 5 GETVL3 1\r\n");
+    desk_.FileWritten("GETVL3_1.REQ", &scheduler_);
+    const std::vector<int> children = StartDueReports();
+    ASSERT_EQ(children.size(), 1u) << c.what;
+    // While the report runs, the request is put out of the way.
+    c.replace(board_.Host("OPUS/GETVL3_1.REQ"), board_.Host("OUTSIDE.TXT"));
+    host_.output = "Jane Doe      Found\r\n";
+    End(children[0]);
+    EXPECT_EQ(board_.ReadFile("OUTSIDE.TXT"), outside) << c.what;
+    EXPECT_EQ(File("GETVL3_1.REQ"), outside) << c.what;
+    EXPECT_NE(host_.log.find(std::string("GETVL3_1.REQ was replaced by ") + c.what +
+                             " after it was taken; left alone"),
+              std::string::npos)
+        << host_.log;
+    fs::remove(board_.Host("OPUS/GETVL3_1.REQ"));
+  }
+
+  // A request that has other names is no stand-in's: its answer could
+  // land in a file elsewhere.
+  board_.WriteFile("OUTSIDE.TXT", outside);
+  fs::create_hard_link(board_.Host("OUTSIDE.TXT"), board_.Host("OPUS/GETVL3_2.REQ"));
+  desk_.FileWritten("GETVL3_2.REQ", &scheduler_);
+  EXPECT_TRUE(StartDueReports().empty());
+  EXPECT_NE(host_.log.find("GETVL3_2.REQ has 2 names (hard links), no stand-in's request"),
+            std::string::npos)
+      << host_.log;
+  EXPECT_EQ(board_.ReadFile("OUTSIDE.TXT"), outside);
+}
+
 TEST_F(StandinDeskTest, TheStandInsLearnWhereTheDisplayFilesAre) {
   std::string field = "C:\\OPUS";
   field.resize(80, '\0');
@@ -189,6 +255,24 @@ TEST_F(StandinDeskTest, TheStandInsLearnWhereTheDisplayFilesAre) {
   EXPECT_EQ(File("VL3.COM"), "MZ not ours");
   desk_.SetBoard("/x/vl3", "D:\\LINES");
   EXPECT_EQ(host_.log, "2027-01-01 12:00:00 getvl3.com: the display files are in D:\\LINES\n");
+
+  // Only the board's own copy is set: a link to a shared one, or a copy
+  // that other names share, stays as it is.
+  namespace fs = std::filesystem;
+  board_.WriteFile("SHARED/GETVL3.COM", standin);
+  board_.WriteFile("SHARED/VL3.COM", standin);
+  for (const char* name : {"OPUS/getvl3.com", "OPUS/VL3.COM"}) fs::remove(board_.Host(name));
+  fs::create_symlink(board_.Host("SHARED/GETVL3.COM"), board_.Host("OPUS/GETVL3.COM"));
+  fs::create_hard_link(board_.Host("SHARED/VL3.COM"), board_.Host("OPUS/VL3.COM"));
+  host_.log.clear();
+  desk_.SetBoard("/x/vl3", "E:\\ELSE");
+  for (const char* name : {"SHARED/GETVL3.COM", "SHARED/VL3.COM"})
+    EXPECT_EQ(board_.ReadFile(name), standin) << name;
+  for (const char* line :
+       {"warning: GETVL3.COM is a symbolic link; left alone, it empties the display files in "
+        "C:\\OPUS when no watcher answers",
+        "warning: VL3.COM has 2 names (hard links to a shared copy); left alone"})
+    EXPECT_NE(host_.log.find(line), std::string::npos) << host_.log;
 }
 
 }  // namespace

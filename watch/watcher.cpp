@@ -19,6 +19,8 @@
 #include "platform/process/service_manager.h"
 #include "watch/board_names.h"
 #include "watch/log_text.h"
+#include "watch/logons_since.h"
+#include "watch/run_outcome.h"
 
 namespace watch {
 
@@ -26,22 +28,6 @@ namespace {
 
 std::string LineName(const Job& job) {
   return job.kind == JobKind::kCompile ? std::string(1, kNoLine) : std::string(1, job.line);
-}
-
-// The last line of text with something on it, without its line end.
-std::string LastLine(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  const size_t nl = text.find_last_of('\n');
-  const std::string line(nl == std::string_view::npos ? text : text.substr(nl + 1));
-  return line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
-}
-
-// The line a report ends with: its end message, empty after a report.
-std::string EndMessage(std::string_view out) {
-  if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
-  if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
-  const size_t nl = out.find_last_of('\n');
-  return LastLine(nl == std::string_view::npos ? out : out.substr(nl + 1));
 }
 
 uint64_t Fnv(uint64_t h, std::string_view bytes) {
@@ -462,7 +448,8 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     // every line with a caller gets its report again (the same caller's
     // report twice does no harm).
     Log("warning: the system dropped reports of changes; looking at everything again");
-    scheduler_.MessagesChanged(now);
+    // A message file may have gone among them: only COMPILE is sure.
+    scheduler_.MessagesRenumbered(now);
     scheduler_.BoardTouched(now);
     // A last-caller file that changed meanwhile was a logon: its line
     // gets its UPDATE too.
@@ -495,7 +482,14 @@ void Watcher::HandleEvent(const dos::DirEvent& ev) {
     if (whole && !p.user_file.empty() && SameDosName(ev.name, p.user_file))
       scheduler_.BoardTouched(now);
     if (whole && p.areas_files && IsAreaFileName(ev.name)) scheduler_.BoardTouched(now);
-    if (p.area != 0 && IsMessageFileName(ev.name)) scheduler_.MessagesChanged(now);
+    // A message file gone (deleted, renamed away by a pack): the index's
+    // numbers may no longer name the messages.
+    if (p.area != 0 && IsMessageFileName(ev.name)) {
+      if (ev.kind == dos::DirEvent::kRemoved)
+        scheduler_.MessagesRenumbered(now);
+      else
+        scheduler_.MessagesChanged(now);
+    }
   }
   if (gone) {
     host_->Unwatch(ev.watch);
@@ -594,21 +588,21 @@ void Watcher::JobEnded(const dos::ChildEnd& end) {
     scheduler_.JobEnded(r.job);
     return;
   }
-  // An abort ends with exit code 0 and its line on standard error; a
-  // report that could not be made ends with its message.
   const std::string code = "exit " + std::to_string(end.exit_code) + ", " + ms;
+  const RunOutcome outcome =
+      report ? JudgeReport(r.job.line, end.exit_code, output)
+             : JudgeIndexRun(layout_.settings.ProgramTitle.Get(), end.exit_code, output);
   // A line that never had a caller: nothing to show, which is no failure,
-  // though getvl3 says on standard error that it found no last-caller file.
+  // though getvl3 ends as it does for a missing last-caller file.
   const bool no_caller = report && !LastCallerExists(r.job.line);
-  std::string problem = no_caller ? std::string() : LastLine(output.err);
-  if (problem.empty() && report && !no_caller) problem = EndMessage(output.out);
-  if (problem.empty() && end.exit_code == 0 && no_caller) {
+  if (no_caller && end.exit_code == 0) {
     Log(head + code + "; no caller yet");
-  } else if (problem.empty() && end.exit_code == 0) {
-    Log(head + code);
+  } else if (!outcome.failed) {
+    Log(head + code +
+        (outcome.warning.empty() ? "" : "; it warned: " + Printable(outcome.warning)));
     if (r.job.kind == JobKind::kCompile) RecordBuiltFrom(r.built_from);
   } else {
-    Log(head + "failed, " + code + (problem.empty() ? "" : ": " + Printable(problem)));
+    Log(head + "failed, " + code + (outcome.why.empty() ? "" : ": " + Printable(outcome.why)));
   }
   desk_.ReportEnded(end, output.out);
   scheduler_.JobEnded(r.job);
@@ -816,7 +810,18 @@ int Watcher::Run() {
   for (const auto& [line, name] : LastCallerFiles())
     if (std::find(options_.lines.begin(), options_.lines.end(), line) != options_.lines.end())
       CallerFileChanged(line, name);
-  scheduler_.Start(options_.lines, first);
+  // A line whose caller came after the index was last written may have
+  // read mail it lists: that line's UPDATE, lost with the watcher that
+  // was to run it, runs now.
+  std::vector<char> logged_on;
+  if (first == JobKind::kUpdate && layout_.settings.RescanOnUpdate != 0)
+    logged_on = LogonsSinceIndex(start_dir_, layout_);
+  if (!logged_on.empty()) {
+    std::string names;
+    for (char c : logged_on) names += (names.empty() ? "" : ",") + std::string(1, c);
+    Log("lines " + names + " had a logon since the index was written: UPDATE for each");
+  }
+  scheduler_.Start(options_.lines, first, logged_on);
   desk_.TakeWaiting(&scheduler_);
 
   for (;;) {

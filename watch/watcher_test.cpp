@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -170,15 +172,26 @@ TEST_F(WatcherTest, FailingProgramsAreLoggedAndTheWatcherGoesOn) {
   // line that says what failed.
   board_.SetLastUser('R', "Sysop");
   board_.SetLastUser('1', "Sysop");
+  board_.SetLastUser('2', "Sysop");
   FakeHost quiet;
-  quiet.outputs[kStartUpdate] = {"", "vl3: UPDATE: cannot open C:\\OPUS\\USER.BBS\n"};
+  quiet.outputs[kStartUpdate] = {"\nUser-File is Missing\nVELLOTAR 3\xC3\x9F ABORTED\n",
+                                 "vl3: UPDATE: cannot open C:\\OPUS\\USER.BBS\n"};
   quiet.outputs["getvl3"] = {"LASTUSER.BBS  -  File Not Found\r\n", ""};
-  quiet.outputs["getvl3 1"] = {"Sysop         Found\r\nNo mail\r\n\r\n", ""};
-  quiet.news = {Logon('1')};
+  // The progress of the message texts is no end message, nor a warning
+  // on standard error a failure.
+  quiet.outputs["getvl3 1"] = {
+      "Sysop         Found\r\n1 Messages Waiting \r\n"
+      "\r\x1b[KReading C:\\OPUS\\MSG\\GENERAL\\4.MSG\r\n",
+      "getvl3: drive D: is mapped to /x, which is not a directory\n"};
+  quiet.outputs["getvl3 2"] = {"Sysop         Found\r\n1 Messages Waiting \r\n\r\n", ""};
+  quiet.news = {Logon('1'), Logon('2')};
   EXPECT_EQ(Watcher(&quiet, options_, board_.Host("OPUS")).Run(), kExitDone);
-  for (const char* line : {"line -: vl3 UPDATE: failed, exit 0, 0 ms: vl3: UPDATE: cannot open C:",
-                           "line R: getvl3: failed, exit 0, 0 ms: LASTUSER.BBS  -  File Not Found",
-                           "line 1: getvl3 1: exit 0, 0 ms\n"})
+  for (const char* line :
+       {"line -: vl3 UPDATE: failed, exit 0, 0 ms: vl3: UPDATE: cannot open C:",
+        "line R: getvl3: failed, exit 0, 0 ms: LASTUSER.BBS  -  File Not Found",
+        "line 1: getvl3 1: exit 0, 0 ms; it warned: getvl3: drive D: is mapped to /x, which is "
+        "not a directory\n",
+        "line 2: getvl3 2: exit 0, 0 ms\n"})
     EXPECT_NE(quiet.log.find(line), std::string::npos) << line << "\n" << quiet.log;
 
   // A program that cannot be started at all: said so, and on.
@@ -201,9 +214,11 @@ TEST_F(WatcherTest, DroppedReportsGiveEveryLineWithACallerItsReportAgain) {
   std::multiset<std::string> runs(host_.started.begin(), host_.started.end());
   EXPECT_EQ(runs.count("getvl3"), 2u) << host_.log;
   EXPECT_EQ(runs.count("getvl3 1"), 1u) << host_.log;
-  // Line 1's file changed unseen (it was not reported at start): a logon,
-  // whose read mail is dropped.  Line R's caller is the one reported.
-  EXPECT_EQ(runs.count("vl3 UPDATE 1"), 1u) << host_.log;
+  // Line 1's file changed unseen (it was not reported at start): a logon.
+  // A message file may have gone unseen too: COMPILE, which also leaves
+  // out the mail line 1's caller read.
+  EXPECT_EQ(runs.count("vl3 COMPILE"), 1u) << host_.log;
+  EXPECT_EQ(runs.count("vl3 UPDATE 1"), 0u) << host_.log;
   EXPECT_EQ(runs.count("vl3 UPDATE"), 0u) << host_.log;
 }
 
@@ -275,6 +290,71 @@ TEST_F(WatcherTest, ARunPastItsLimitIsStoppedAndAKilledOneRunsOnceMore) {
             std::string::npos)
       << killing.log;
   EXPECT_NE(killing.log.find("line 1: getvl3 1: exit 0"), std::string::npos) << killing.log;
+}
+
+TEST_F(WatcherTest, AtStartEachLineWithALogonSinceTheIndexHasItsUpdate) {
+  auto conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                                    {options_.vl3, "RescanOnUpdate=yes"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
+  for (char line : {'R', '1', '2', '3'}) board_.SetLastUser(line, "Sysop");
+  namespace fs = std::filesystem;
+  const auto index = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto at = [&](const char* name, std::chrono::seconds from_index) {
+    fs::last_write_time(board_.Host(std::string("OPUS/") + name), index + from_index);
+  };
+  at("VL3_Data.BBS", std::chrono::seconds(0));
+  at("VL3_USER.BBS", std::chrono::seconds(5));  // the older of the pair counts
+  at("LASTUSE1.BBS", std::chrono::seconds(60));
+  at("LASTUSER.BBS", std::chrono::seconds(30));
+  at("LASTUSE2.BBS", std::chrono::seconds(-60));  // its UPDATE ran
+  at("LASTUSE3.BBS", std::chrono::seconds(0));    // the same tick counts
+  options_.lines = {'R', '1', '2', '3'};
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(host_.started, (std::vector<std::string>{"vl3 UPDATE 3", "vl3 UPDATE", "vl3 UPDATE 1",
+                                                     "getvl3", "getvl3 1", "getvl3 2", "getvl3 3"}))
+      << host_.log;
+  EXPECT_NE(host_.log.find("lines 3,R,1 had a logon since the index was written"),
+            std::string::npos)
+      << host_.log;
+
+  // Without RescanOnUpdate an UPDATE drops nothing: one for no line.
+  conf = testboard::RunProgram(testboard::BuiltProgram("vl3conf"),
+                               {options_.vl3, "RescanOnUpdate=no"}, "");
+  ASSERT_EQ(conf.exit_code, 0) << conf.err;
+  FakeHost plain;
+  EXPECT_EQ(Watcher(&plain, options_, board_.Host("OPUS")).Run(), kExitDone);
+  EXPECT_EQ(plain.started.front(), kStartUpdate) << plain.log;
+  EXPECT_EQ(std::count(plain.started.begin(), plain.started.end(), kStartUpdate), 1);
+}
+
+TEST_F(WatcherTest, AMessageFileGoneMakesTheNextRunACompile) {
+  // The area's watch: the start directory, the user file's and the area
+  // files' (all C:\OPUS) share the first.
+  const int area = 2;
+  const struct {
+    dos::DirEvent::Kind kind;
+    const char* name;
+    const char* run;
+  } cases[] = {
+      {dos::DirEvent::kWritten, "3.MSG", "vl3 UPDATE [VL3_NO_CALLER=1]"},
+      {dos::DirEvent::kCreated, "3.msg", "vl3 UPDATE [VL3_NO_CALLER=1]"},
+      {dos::DirEvent::kRemoved, "2.MSG", "vl3 COMPILE"},  // deleted, or renamed away
+      {dos::DirEvent::kRemoved, "2.msg", "vl3 COMPILE"},
+      {dos::DirEvent::kRemoved, "2.TMP", nullptr},  // no message file
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    HostReports news;
+    news.events.push_back(dos::DirEvent{area, c.kind, c.name});
+    host.news = {news, {}, {}, {}};  // then the settle time passes
+    EXPECT_EQ(Watcher(&host, options_, board_.Host("OPUS")).Run(), kExitDone);
+    std::vector<std::string> index_runs;
+    for (const std::string& run : host.started)
+      if (run.rfind("vl3 ", 0) == 0) index_runs.push_back(run);
+    std::vector<std::string> expected{kStartUpdate};
+    if (c.run != nullptr) expected.push_back(c.run);
+    EXPECT_EQ(index_runs, expected) << c.name << "\n" << host.log;
+  }
 }
 
 }  // namespace

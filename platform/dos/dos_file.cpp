@@ -138,6 +138,28 @@ uint16_t File::OpenReadWrite(const std::string& dos_path) {
   return OpenWith(dos_path, O_RDWR, Intent::kExisting);
 }
 
+uint16_t File::OpenInPlace(const std::string& dos_path) {
+  std::string host;
+  const uint16_t rc = OpenAt(dos_path, O_RDWR | O_NOFOLLOW, Intent::kExisting, &host);
+  const int err = errno;
+  // O_NOFOLLOW's ELOOP is a link of the name, not a path that loops.
+  if (rc != kOk) {
+    const uint16_t code = IsSymbolicLink(host) ? kAccessDenied : rc;
+    NoteFailure("open", dos_path, host, code, err);
+    return code;
+  }
+  dos_path_ = dos_path;
+  return kOk;
+}
+
+bool File::Identity(FileIdentity* id) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_nlink)};
+  return true;
+}
+
 uint16_t File::Create(const std::string& dos_path) {
   return OpenWith(dos_path, O_RDWR | O_CREAT | O_TRUNC, Intent::kReplace);
 }
@@ -324,6 +346,16 @@ bool IsPlainFile(const std::string& dos_path) {
   struct stat st {};
   return ResolvePath(dos_path, &host) == kOk && ::lstat(host.c_str(), &st) == 0 &&
          S_ISREG(st.st_mode);
+}
+
+bool EntryIdentity(const std::string& dos_path, FileIdentity* id, bool* is_link) {
+  std::string host;
+  struct stat st {};
+  if (ResolvePath(dos_path, &host) != kOk || ::lstat(host.c_str(), &st) != 0) return false;
+  *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_nlink)};
+  *is_link = S_ISLNK(st.st_mode);
+  return true;
 }
 
 }  // namespace dos

@@ -14,6 +14,14 @@
 
 namespace dos {
 
+// Which file a name or a descriptor stands for, and how many names it has.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 0;
+  bool SameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+};
+
 class File {
  public:
   File() = default;
@@ -25,6 +33,10 @@ class File {
   uint16_t OpenRead(const std::string& dos_path);
   // Opens an existing file for reading and writing.
   uint16_t OpenReadWrite(const std::string& dos_path);
+  // Opens an existing file for reading and writing where its name stands,
+  // never through a symbolic link (a link of the name gives 5): for a file
+  // that is written in place, and only the very file taken.
+  uint16_t OpenInPlace(const std::string& dos_path);
   // Creates the file, or empties it when it exists.  A symbolic link of
   // that name is replaced by the new file, never written through.
   uint16_t Create(const std::string& dos_path);
@@ -70,6 +82,9 @@ class File {
   // bytes read, 0 when the file could not be opened or read.
   static size_t Peek(const std::string& dos_path, void* buf, size_t n);
 
+  // The open file's identity; false when there is none to tell.
+  bool Identity(FileIdentity* id) const;
+
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& host_path() const { return host_path_; }
 
@@ -97,5 +112,8 @@ bool Exists(const std::string& dos_path);
 // True when the path names an existing plain file (not a directory, a
 // link, a FIFO or a device).
 bool IsPlainFile(const std::string& dos_path);
+// What the path's own entry stands for, a symbolic link not followed:
+// false when there is no such entry; *is_link tells a link.
+bool EntryIdentity(const std::string& dos_path, FileIdentity* id, bool* is_link);
 
 }  // namespace dos

@@ -324,6 +324,25 @@ TEST(DosFile, WritesNeverGoThroughASymbolicLink) {
   ASSERT_EQ(f.CreateNew(dir.path() + "/fresh"), dos::kOk);
   f.Close();
 
+  // A file written in place opens only where its name stands, by any
+  // letter case; the identity tells its other names.
+  plant("GETVL3_1.REQ");
+  EXPECT_EQ(f.OpenInPlace(dir.path() + "/getvl3_1.req"), dos::kAccessDenied);
+  EXPECT_NE(dos::FailureLine(0, {}).find("GETVL3_1.REQ"), std::string::npos);
+  dos::FileIdentity id, entry;
+  bool link = false;
+  ASSERT_TRUE(dos::EntryIdentity(dir.path() + "/GETVL3_1.REQ", &entry, &link));
+  EXPECT_TRUE(link);
+  unlink((dir.path() + "/GETVL3_1.REQ").c_str());
+  ASSERT_EQ(::link(target.c_str(), (dir.path() + "/GETVL3_1.REQ").c_str()), 0);
+  ASSERT_EQ(f.OpenInPlace(dir.path() + "/getvl3_1.req"), dos::kOk);
+  ASSERT_TRUE(f.Identity(&id));
+  ASSERT_TRUE(dos::EntryIdentity(dir.path() + "/GETVL3_1.REQ", &entry, &link));
+  EXPECT_FALSE(link);
+  EXPECT_TRUE(id.SameFile(entry));
+  EXPECT_EQ(id.links, 2u);
+  f.Close();
+
   // Reading still follows a link: a board file may be linked on purpose.
   plant("SYSTEM1.BBS");
   ASSERT_EQ(f.OpenRead(dir.path() + "/SYSTEM1.BBS"), dos::kOk);
