@@ -38,7 +38,7 @@ std::string Fit(std::string line) {
   return line + "\n";
 }
 
-std::string Row(const std::string& label, const RunOutcome& run) {
+std::string Row(const std::string& label, const LastRun& run) {
   std::string row = label;
   row.resize(16, ' ');
   return Fit(row + (run.when.empty() ? std::string("none yet") : run.when + "  " + run.result));
@@ -54,7 +54,7 @@ std::string FormatStatusRecord(const StatusRecord& r) {
   text += "since " + r.since + "\n";
   text += "last " + r.last + "\n";
   text += "lines " + std::string(r.lines.begin(), r.lines.end()) + "\n";
-  auto run = [&](const std::string& key, const RunOutcome& o) {
+  auto run = [&](const std::string& key, const LastRun& o) {
     if (!o.when.empty()) text += key + " " + o.when + " " + o.result + "\n";
   };
   for (const auto& [line, o] : r.reports) run("report " + std::string(1, line), o);
@@ -86,7 +86,7 @@ bool ParseStatusRecord(std::string_view text, StatusRecord* record) {
       const auto l = LineFromWord(std::string(word));
       return l ? *l : 0;
     };
-    auto outcome = [&](std::string_view v, RunOutcome* o) {
+    auto outcome = [&](std::string_view v, LastRun* o) {
       if (v.size() < kWhenSize + 1 || !IsWhen(v.substr(0, kWhenSize))) return false;
       o->when = std::string(v.substr(0, kWhenSize));
       o->result = Clean(v.substr(kWhenSize + 1));
@@ -111,7 +111,7 @@ bool ParseStatusRecord(std::string_view text, StatusRecord* record) {
           r.lines.push_back(l);
     } else if (key == "report" || key == "update") {
       const char l = board_line(value.substr(0, 1), key == "update");
-      RunOutcome o;
+      LastRun o;
       if (l != 0 && value.size() > 2 && outcome(value.substr(2), &o))
         (key == "report" ? r.reports : r.updates)[l] = o;
     } else if (key == "compile") {
@@ -130,8 +130,8 @@ std::string DescribeStatusRecord(const StatusRecord& r) {
     for (const auto& [line, o] : *runs)
       if (line != kNoLine && std::find(lines.begin(), lines.end(), line) == lines.end())
         lines.push_back(line);
-  static const RunOutcome kNone;
-  auto of = [](const std::map<char, RunOutcome>& runs, char line) {
+  static const LastRun kNone;
+  auto of = [](const std::map<char, LastRun>& runs, char line) {
     auto it = runs.find(line);
     return it == runs.end() ? kNone : it->second;
   };

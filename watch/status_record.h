@@ -21,10 +21,10 @@ inline constexpr const char* kLockFile = "VL3WATCH.LCK";
 inline constexpr const char* kStatusFile = "VL3WATCH.STA";
 inline constexpr const char* kStatusShadow = "VL3WATCH.ST$";
 
-struct RunOutcome {
+struct LastRun {
   std::string when;    // "2027-01-01 12:00:01", empty: none yet
   std::string result;  // as logged after the run's name: "exit 0, 12 ms"
-  bool operator==(const RunOutcome&) const = default;
+  bool operator==(const LastRun&) const = default;
 };
 
 struct StatusRecord {
@@ -32,9 +32,9 @@ struct StatusRecord {
   std::string since;        // when the watcher started
   std::string last;         // the log line of the run that ended last
   std::vector<char> lines;  // the board lines, in the order shown
-  std::map<char, RunOutcome> reports;
-  std::map<char, RunOutcome> updates;  // kNoLine: an UPDATE for no line
-  RunOutcome compile;
+  std::map<char, LastRun> reports;
+  std::map<char, LastRun> updates;  // kNoLine: an UPDATE for no line
+  LastRun compile;
   bool operator==(const StatusRecord&) const = default;
 };
 

@@ -163,7 +163,7 @@ bool Watcher::LockDisplayFiles() {
 void Watcher::RecordRunEnd(const Job& job, const std::string& what) {
   const WallClock c = host_->Clock();
   const std::string stamp = Stamped(c, "");
-  RunOutcome o{stamp.substr(0, stamp.size() - 1), "ended"};
+  LastRun o{stamp.substr(0, stamp.size() - 1), "ended"};
   const std::string head = "line " + LineName(job) + ": " + what + ": ";
   if (captured_.rfind(head, 0) == 0) o.result = captured_.substr(head.size());
   switch (job.kind) {
