@@ -220,11 +220,12 @@ TEST(ShadowFile, NoShadowNameIsWrittenThroughOrFollowed) {
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(testboard::ReadBytes(file), "report");
       EXPECT_EQ(testboard::ReadBytes(outside), "keep");
-      if (c.said.empty())
+      const std::string line = (c.stays ? "left " : "removed ") + shadow + c.said;
+      if (c.said.empty()) {
         EXPECT_EQ(err, "");
-      else
-        EXPECT_NE(err.find((c.stays ? "left " : "removed ") + shadow + c.said), std::string::npos)
-            << err;
+      } else {
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+      }
       EXPECT_EQ(Names(dir.path()),
                 c.stays ? (Names_{"Vlist.bbs", "Vlist.bbs.$$$"}) : Names_{"Vlist.bbs"});
       if (c.stays) {
