@@ -76,16 +76,14 @@ class GetMailFailuresE2E : public ::testing::Test {
     start = start == std::string::npos ? 0 : start + 2;
     return log.substr(start + 18, log.size() - start - 20);
   }
-  // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>") that hold
-  // anything: between runs none does.
+  // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>"): between
+  // runs there are none.
   std::vector<std::string> FilledShadows() {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(board.Host("OPUS"))) {
       std::string name = e.path().filename().string();
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (name.find(".bbs.") != std::string::npos &&
-          (!name.ends_with(".$$$") || std::filesystem::file_size(e.path()) > 0))
-        found.push_back(name);
+      if (name.find(".bbs.") != std::string::npos) found.push_back(name);
     }
     return found;
   }
