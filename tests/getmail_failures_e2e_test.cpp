@@ -78,7 +78,7 @@ class GetMailFailuresE2E : public ::testing::Test {
   }
   // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>"): between
   // runs there are none.
-  std::vector<std::string> FilledShadows() {
+  std::vector<std::string> LeftShadows() {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(board.Host("OPUS"))) {
       std::string name = e.path().filename().string();
@@ -206,7 +206,7 @@ TEST_F(GetMailFailuresE2E, AStoppedRunLeavesNeitherTheEarlierListNorHalfAReport)
   }
   auto r = Run({});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(FilledShadows().empty());
+  EXPECT_TRUE(LeftShadows().empty());
   EXPECT_TRUE(board.ReadFile("OPUS/Vlist.bbs").starts_with("You have mail\r\n\r\n"));
   EXPECT_TRUE(board.ReadFile("OPUS/msgbase.bbs")
                   .ends_with("\x0FS"
@@ -301,7 +301,7 @@ TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   struct stat st {};
   ASSERT_EQ(stat(board.Host("OPUS/VLIST.BBS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_TRUE(FilledShadows().empty());
+  EXPECT_TRUE(LeftShadows().empty());
 }
 
 // Where the run may write the display files but add nothing to their
