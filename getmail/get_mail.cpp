@@ -17,6 +17,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/runtime.h"
+#include "platform/dos/shadow_file.h"
 #include "platform/dos/std_output.h"
 #include "platform/dos/system.h"
 
@@ -115,6 +116,8 @@ void RunFlow(const Settings& s, const std::string& task_parameter) {
   // earlier caller's list and texts to show.
   EmptyIfPresent(pending_report.list_path);
   EmptyIfPresent(pending_report.text_path);
+  // Nor in what a killed run left beside them.
+  dos::RemoveLeftoverShadows({pending_report.list_path, pending_report.text_path});
 
   caller = CallerMail{};
   FindCaller(letter, &caller);

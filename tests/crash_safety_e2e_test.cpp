@@ -3,14 +3,20 @@
 // be misled by: after every kill the pair is whole and consistent, the old
 // one or the new one, and GETVL3 running all the while lists each caller
 // only mail addressed to that caller (or to All-Users).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tests/hardening_support.h"
@@ -274,8 +280,7 @@ TEST_F(CrashSafetyE2E, RunCutBetweenItsRenamesIsReadAndFinishedAsTheNewPair) {
     testboard::RunResult r = Run(getvl3, {arg});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.find("Damaged"), std::string::npos) << r.out;
-    const MailSet listed =
-        hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"));
+    const MailSet listed = hardening::ListedMail(board.ReadFile("OPUS/Vlist" + arg + ".bbs"));
     EXPECT_EQ(listed, fresh.mail_by_key.at(testboard::NameField(UserName(task * 37), 12)))
         << "task " << arg;
   }
@@ -287,6 +292,81 @@ TEST_F(CrashSafetyE2E, RunCutBetweenItsRenamesIsReadAndFinishedAsTheNewPair) {
   const IndexPair after = CheckIndexPair(Data(), Users());
   ASSERT_TRUE(after.ok) << after.why;
   EXPECT_EQ(after.mail_by_key, fresh.mail_by_key);
+}
+
+// The top-level names of dir, and which of its files hold text.
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+std::vector<std::string> FilesHolding(const std::string& dir, const std::string& text) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file() && testboard::ReadBytes(e.path()).find(text) != std::string::npos)
+      found.push_back(e.path().filename().string());
+  return found;
+}
+
+// A report killed in the middle (at the open of an area's description,
+// well into the caller's texts) leaves its shadow with that caller's texts in it; the
+// line's next report, for another caller, leaves the board's directory as
+// it was, with nothing of the killed caller's anywhere in it.  So too for
+// a killed run that wrote a shadow of its own beside a report that held
+// the line's shadow ("<name>.<pid>", made here by holding that lock).
+TEST_F(CrashSafetyE2E, AReportKilledMidWayLeavesNothingOnceTheLinesNextHasRun) {
+  const std::string secret = "Only for the first caller: the safe's code is 4711.";
+  for (int n = 1; n <= 50; ++n) {
+    testboard::Message m;
+    m.to = UserName(37);
+    m.text = secret + " " + std::string(200, 'x') + "\r";
+    board.AddMessage(n <= 48 ? "AREA1" : "AREA2", n <= 48 ? n : n - 48, m);
+  }
+  top[1] = 48;
+  top[2] = 2;
+  // The list with each area's description: AREA2's, as DOS names it, is
+  // opened once AREA1's texts are written.
+  board.WriteFile("OPUS/AREA2/DIR.BBS", "Second area\r\n");
+  testboard::PatchBlock(getvl3, ".getvl3cfg", 0xA7, "\x02");  // OutputFormat
+  AddMessages(30);
+  ASSERT_EQ(Run(vl3, {"COMPILE"}).exit_code, 0);
+  const std::string opus = board.Host("OPUS");
+  // What the directory holds with the line's display files.
+  std::set<std::string> before = NamesIn(opus);
+  before.insert({"Vlist1.bbs", "msgbase1.bbs"});
+  for (int run = 0; run < 2; ++run) {  // the files made, then replaced
+    ASSERT_EQ(Run(getvl3, {"1"}).exit_code, 0);
+    EXPECT_EQ(NamesIn(opus), before);
+  }
+  std::map<std::string, std::string> env = {{"LD_PRELOAD", VL3_FAULT_SHIM},
+                                            {"VL3_FAULT_KILL", "DIR.BBS"}};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  for (const bool line_busy : {false, true}) {
+    SCOPED_TRACE(line_busy ? "beside a running report" : "alone");
+    board.SetLastUser('1', UserName(37));
+    // A report under way on the line holds its shadow's lock.
+    int held = -1;
+    if (line_busy) {
+      held = open((opus + "/Vlist1.bbs.$$$").c_str(), O_RDWR | O_CREAT, 0644);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    }
+    const auto killed = RunProgram(getvl3, {"1"}, opus, "", env);
+    ASSERT_EQ(killed.exit_code, 128 + SIGKILL) << killed.err;
+    EXPECT_FALSE(FilesHolding(opus, secret).empty()) << "the kill came before any text was written";
+    if (held >= 0) {
+      EXPECT_EQ(NamesIn(opus).size(), before.size() + 3);  // two shadows and the held one
+      close(held);
+    }
+    board.SetLastUser('1', UserName(74));
+    const auto next = Run(getvl3, {"1"});
+    ASSERT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_EQ(NamesIn(opus), before);
+    EXPECT_EQ(FilesHolding(opus, secret), std::vector<std::string>{});
+    EXPECT_NE(board.ReadFile("OPUS/Vlist1.bbs").find("You have mail"), std::string::npos);
+  }
 }
 
 }  // namespace

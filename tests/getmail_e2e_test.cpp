@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The mail-waiting report as the board meets it: GETVL3 on the logon path
 // and VL3 GETMAIL, on a small board whose index files are written here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "tests/testlib/board.h"
+#include "tests/testlib/child.h"
 #include "tests/testlib/index_pair.h"
 
 namespace {
@@ -249,6 +255,61 @@ TEST_F(GetMailE2E, InstallHandOffOfGetvl3) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("\r\n"));
   EXPECT_FALSE(board.Exists("OPUS/Vlist.bbs"));
+}
+
+// The names in the board's directory.
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// A finished report leaves the directory holding what it held and the
+// display files, nothing beside them, run after run; two runs of one line
+// at once leave one whole report and nothing else, and so does a run
+// while another report of the line holds the line's shadow.
+TEST_F(GetMailE2E, ReportsLeaveNothingBesideTheDisplayFiles) {
+  PatchGetvl3(0xA5, "\x01");  // ShowMsgText
+  PatchGetvl3(0xA6, "\x00");  // no log
+  const std::string opus = board.Host("OPUS");
+  std::set<std::string> expected = NamesIn(opus);
+  expected.insert({"Vlist.bbs", "msgbase.bbs"});
+  std::string list, texts;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(Run(getvl3, {}).exit_code, 0);
+    EXPECT_EQ(NamesIn(opus), expected) << "run " << run;
+    if (run > 0) {
+      EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), list);
+      EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"), texts);
+    }
+    list = board.ReadFile("OPUS/Vlist.bbs");
+    texts = board.ReadFile("OPUS/msgbase.bbs");
+  }
+  ASSERT_NE(texts.find("Do you want to Read mail"), std::string::npos);
+  const testboard::ChildStart start{.cwd = opus, .env = {{"VL3_DRIVE_C", board.root()}}};
+  for (int pair = 0; pair < 20; ++pair) {
+    const pid_t a = testboard::StartChild(getvl3, {}, start);
+    const pid_t b = testboard::StartChild(getvl3, {}, start);
+    EXPECT_EQ(testboard::WaitChild(a), 0);
+    EXPECT_EQ(testboard::WaitChild(b), 0);
+    EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), list) << "pair " << pair;
+    EXPECT_EQ(board.ReadFile("OPUS/msgbase.bbs"), texts) << "pair " << pair;
+    EXPECT_EQ(NamesIn(opus), expected) << "pair " << pair;
+  }
+  // The shadow of a report under way is its own; the next run after it
+  // removes it.
+  const int held = open((opus + "/Vlist.bbs.$$$").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(Run(getvl3, {}).exit_code, 0);
+  EXPECT_EQ(board.ReadFile("OPUS/Vlist.bbs"), list);
+  std::set<std::string> with_held = expected;
+  with_held.insert("Vlist.bbs.$$$");
+  EXPECT_EQ(NamesIn(opus), with_held);
+  close(held);
+  ASSERT_EQ(Run(getvl3, {}).exit_code, 0);
+  EXPECT_EQ(NamesIn(opus), expected);
 }
 
 }  // namespace

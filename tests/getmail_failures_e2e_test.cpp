@@ -76,16 +76,14 @@ class GetMailFailuresE2E : public ::testing::Test {
     start = start == std::string::npos ? 0 : start + 2;
     return log.substr(start + 18, log.size() - start - 20);
   }
-  // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>") that hold
-  // anything: between runs none does.
-  std::vector<std::string> FilledShadows() {
+  // The shadows in OPUS ("Vlist.bbs.$$$", "Vlist.bbs.<pid>"): between
+  // runs there are none.
+  std::vector<std::string> LeftShadows() {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(board.Host("OPUS"))) {
       std::string name = e.path().filename().string();
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (name.find(".bbs.") != std::string::npos &&
-          (!name.ends_with(".$$$") || std::filesystem::file_size(e.path()) > 0))
-        found.push_back(name);
+      if (name.find(".bbs.") != std::string::npos) found.push_back(name);
     }
     return found;
   }
@@ -208,7 +206,7 @@ TEST_F(GetMailFailuresE2E, AStoppedRunLeavesNeitherTheEarlierListNorHalfAReport)
   }
   auto r = Run({});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(FilledShadows().empty());
+  EXPECT_TRUE(LeftShadows().empty());
   EXPECT_TRUE(board.ReadFile("OPUS/Vlist.bbs").starts_with("You have mail\r\n\r\n"));
   EXPECT_TRUE(board.ReadFile("OPUS/msgbase.bbs")
                   .ends_with("\x0FS"
@@ -356,7 +354,7 @@ TEST_F(GetMailFailuresE2E, TheReportReplacesTheFileOfAnyLetterCaseWhole) {
   struct stat st {};
   ASSERT_EQ(stat(board.Host("OPUS/VLIST.BBS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_TRUE(FilledShadows().empty());
+  EXPECT_TRUE(LeftShadows().empty());
 }
 
 // Where the run may write the display files but add nothing to their

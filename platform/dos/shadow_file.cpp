@@ -11,12 +11,14 @@
 #include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/plain_file.h"
+#include "platform/dos/std_output.h"
 
 namespace dos {
 
@@ -24,6 +26,140 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether path still names the inode open as fd.  Under a lock on that
+// inode the answer holds: every run changes a shadow's name only while it
+// holds the shadow's lock.
+bool NamesInode(const std::string& path, int fd) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// A line on standard error about an entry met where a shadow is made.
+// Paths come from settings: a control byte is shown as "?".
+void Say(const std::string& before, const std::string& path, const std::string& after) {
+  const std::string dos = ToDosView(path);
+  std::string line = FailurePrefix() + ": " + before + " " +
+                     (dos == path ? path : dos + " (" + path + ")") + after;
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  con::WriteStandardError(line + "\n");
+}
+
+const char* WhatItIs(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// A descriptor of the plain file path to take a lock on, never through a
+// link; -1 when there is none.  Read-only where the file may not be
+// written: a lock needs no more.
+int OpenToLock(const std::string& path) {
+  int fd = -1;
+  if (OpenPlainFileAt(AT_FDCWD, path.c_str(), O_RDWR | O_NOFOLLOW, &fd) == kOk) return fd;
+  if (errno == EACCES && OpenPlainFileAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW, &fd) == kOk)
+    return fd;
+  return -1;
+}
+
+// Removes the shadow's name path that an earlier run left: a plain file
+// only when no running report holds its lock; a link, FIFO, socket or
+// device at once (removing a name never follows it), said on standard
+// error.  A directory is left, and said when `say_directory`.  True when
+// the name was removed.
+bool RemoveLeftover(const std::string& path, bool say_directory) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    if (say_directory)
+      Say("left", path,
+          " alone: a directory stands where a display file's shadow is made; the report is written"
+          " under another name");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (::unlink(path.c_str()) != 0) return false;
+    Say("removed", path,
+        std::string(": ") + WhatItIs(st.st_mode) +
+            " stood where a display file's shadow is made; nothing was written through it");
+    return true;
+  }
+  const int fd = OpenToLock(path);
+  if (fd < 0) return false;
+  const bool removed =
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesInode(path, fd) && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// Makes path anew (never an entry already there: a link, or a hard link
+// to another file) and locks it.  -1 with errno when it cannot; EEXIST
+// when an entry is there.  Another run's clean-up may remove the new
+// name before the lock is taken: then it is made again.
+int CreateLocked(const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = -1;
+    if (OpenPlainFileAt(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &fd) != kOk)
+      return -1;
+    ForgetListingOf(path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesInode(path, fd)) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+enum class Kind { kNone, kShared, kProcess };
+
+// What entry is to the file `name`: its shadow "<name>.$$$", one named for
+// a process ("<name>.<pid>", *pid set), or neither; in any letter case.
+Kind ShadowKind(std::string_view entry, std::string_view name, pid_t* pid) {
+  if (entry.size() <= name.size() + 1 || entry[name.size()] != '.' ||
+      !SameIgnoringAsciiCase(entry.substr(0, name.size()), name))
+    return Kind::kNone;
+  const std::string_view tail = entry.substr(name.size() + 1);
+  if (tail == "$$$") return Kind::kShared;
+  if (tail.size() > 9 || tail.find_first_not_of("0123456789") != std::string_view::npos)
+    return Kind::kNone;
+  *pid = static_cast<pid_t>(std::stol(std::string(tail)));
+  return Kind::kProcess;
+}
+
+std::pair<std::string, std::string> DirAndName(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return {"./", host_path};
+  return {host_path.substr(0, slash + 1), host_path.substr(slash + 1)};
+}
+
+// One listing of dir: the leftover shadows of the files names there
+// removed (those named "$$$" only when `shared`).
+void RemoveLeftoversIn(const std::string& dir, const std::vector<std::string>& names, bool shared) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::pair<std::string, Kind>> found;
+  const pid_t self = ::getpid();
+  while (const dirent* e = ::readdir(d)) {
+    for (const std::string& name : names) {
+      pid_t pid = 0;
+      const Kind kind = ShadowKind(e->d_name, name, &pid);
+      // A process that runs, or that this one cannot see (another user's:
+      // EPERM), may still write its shadow.
+      if ((kind == Kind::kShared && shared) || (kind == Kind::kProcess && pid != self && pid > 0 &&
+                                                ::kill(pid, 0) != 0 && errno == ESRCH)) {
+        found.emplace_back(dir + e->d_name, kind);
+        break;
+      }
+    }
+  }
+  ::closedir(d);
+  bool removed = false;
+  for (const auto& [path, kind] : found)
+    removed = RemoveLeftover(path, kind == Kind::kShared) || removed;
+  if (removed) ForgetListingOf(dir + names.front());
 }
 
 }  // namespace
@@ -34,10 +170,10 @@ ShadowFile::~ShadowFile() {
   if (fd_ < 0) return;
   // Runs while a failure ends the run: nothing here notes a failure over
   // the one the run ends with.  A report cut short is not left behind.
-  if (own_)
-    ::unlink(shadow_.c_str());
-  else
+  if (in_place_)
     (void)!::ftruncate(fd_, 0);
+  else if (NamesInode(shadow_, fd_))
+    ::unlink(shadow_.c_str());
   ::close(fd_);
 }
 
@@ -68,48 +204,39 @@ uint16_t ShadowFile::OpenInPlace() {
   return kOk;
 }
 
-// The file's own shadow, when no other run is writing it.  Whoever
-// holds its lock may change it with the file; so the lock counts only
-// while the name still names the inode locked.
+// The file's own shadow, when no other run is writing it.  One that a
+// killed run left is removed and made anew.
 uint16_t ShadowFile::OpenShared() {
   shadow_ = SharedShadowPath(host_);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = -1;
-    if (OpenPlainFileAt(AT_FDCWD, shadow_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, &fd) != kOk)
-      return kAccessDenied;
+  int fd = CreateLocked(shadow_);
+  if (fd < 0 && errno == EEXIST && RemoveLeftover(shadow_, true)) {
     ForgetListingOf(shadow_);
-    struct stat held {
-    }, named{};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      return kAccessDenied;
-    }
-    if (::fstat(fd, &held) == 0 && ::lstat(shadow_.c_str(), &named) == 0 && SameFile(held, named)) {
-      // Left with something in it by a run that was killed.
-      if (held.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return kAccessDenied;
-      }
-      fd_ = fd;
-      own_ = false;
-      return kOk;
-    }
-    ::close(fd);
+    fd = CreateLocked(shadow_);
   }
-  return kAccessDenied;
+  if (fd < 0) return kAccessDenied;
+  fd_ = fd;
+  own_ = false;
+  return kOk;
 }
 
+// Locked as well, for a clean-up that cannot tell whether the process
+// runs (another PID namespace sharing the directory).
 uint16_t ShadowFile::OpenOwn() {
   RemoveStaleShadows(host_);
   shadow_ = host_ + "." + std::to_string(static_cast<long>(::getpid()));
-  int fd = -1;
-  uint16_t rc =
-      OpenPlainFileAt(AT_FDCWD, shadow_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
-  if (rc != kOk) {
-    NoteFailure("create", dos_path_ + " (its shadow)", shadow_, rc, errno);
+  int fd = CreateLocked(shadow_);
+  // Named for this process, so no running report's: an earlier process
+  // of the same number left it, or someone put it there.
+  if (fd < 0 && errno == EEXIST && RemoveLeftover(shadow_, true)) {
+    ForgetListingOf(shadow_);
+    fd = CreateLocked(shadow_);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    const uint16_t rc = FromErrno(err);
+    NoteFailure("create", dos_path_ + " (its shadow)", shadow_, rc, err);
     return rc;
   }
-  ForgetListingOf(shadow_);
   fd_ = fd;
   own_ = true;
   return kOk;
@@ -132,6 +259,33 @@ uint16_t ShadowFile::Write(const void* buf, size_t n) {
   return kOk;
 }
 
+// The shadow and the file change places while this run holds the locks
+// of both; then the former file, under the shadow's name and still
+// locked, is removed: no other run takes it for a leftover of its own
+// meanwhile.  False, with nothing changed, when the former file's lock
+// is held (a run that has just put its report in place) or the file
+// system cannot exchange: a rename does it then.
+bool ShadowFile::ExchangeAndRemoveFormer(const struct stat& old) {
+  const int former = OpenToLock(host_);
+  if (former < 0) return false;
+  struct stat held {};
+  if (::fstat(former, &held) != 0 || !SameFile(held, old) ||
+      ::flock(former, LOCK_EX | LOCK_NB) != 0 ||
+      ::renameat2(AT_FDCWD, shadow_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE) != 0) {
+    ::close(former);
+    return false;
+  }
+  // The report is in place; its lock is no longer needed by anyone.
+  ::close(fd_);
+  fd_ = -1;
+  // Where the former file may not be removed (a sticky directory, the
+  // file another user's), it at least keeps no report.
+  if (!NamesInode(shadow_, former) || ::unlink(shadow_.c_str()) != 0) (void)!::ftruncate(former, 0);
+  ::close(former);
+  ForgetListingOf(shadow_);
+  return true;
+}
+
 uint16_t ShadowFile::PutInPlace() {
   if (fd_ < 0) return kFileNotOpen;
   if (in_place_) {
@@ -152,69 +306,38 @@ uint16_t ShadowFile::PutInPlace() {
       (void)!::fchown(fd_, old.st_uid, old.st_gid);
     (void)!::fchmod(fd_, old.st_mode & 07777);
   }
-  // The exchange, done while the lock is held, leaves the file's former
-  // inode (emptied as the report began) as the next shadow.  Where the
-  // file system cannot exchange, or there is no plain file to exchange
-  // with (none yet, a link, a directory), a rename does it.
-  // A former file that still holds something (not emptied first) is
-  // emptied once it is the shadow, under its lock, so that no report
-  // lingers beside the file.
-  int former = -1;
-  if (file_there && !own_ && old.st_size > 0) {
-    struct stat held {};
-    if (OpenPlainFileAt(AT_FDCWD, host_.c_str(), O_RDWR | O_NOFOLLOW, &former) == kOk &&
-        (::fstat(former, &held) != 0 || !SameFile(held, old) ||
-         ::flock(former, LOCK_EX | LOCK_NB) != 0)) {
-      ::close(former);
-      former = -1;
-    }
-  }
-  int moved = -1;
-  if (file_there && !own_)
-    moved = ::renameat2(AT_FDCWD, shadow_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE);
-  const bool exchanged = moved == 0;
-  if (moved != 0) moved = ::rename(shadow_.c_str(), host_.c_str());
-  const int err = errno;
-  if (former >= 0) {
-    if (exchanged) (void)!::ftruncate(former, 0);
-    ::close(former);
-  }
+  // No plain file to change places with (none yet, a link, a
+  // directory), or no exchange: a rename, which never follows a link.
+  const bool exchanged = !own_ && file_there && ExchangeAndRemoveFormer(old);
+  const int err = exchanged || ::rename(shadow_.c_str(), host_.c_str()) == 0 ? 0 : errno;
   ForgetListingOf(host_);
-  if (moved != 0) {
+  if (err != 0) {
     const uint16_t rc = FromErrno(err);
     NoteFailure("rename", shadow_ + " to " + dos_path_, shadow_ + " to " + host_, rc, err);
     return rc;
   }
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   return kOk;
 }
 
 void RemoveStaleShadows(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  const pid_t self = ::getpid();
-  bool removed = false;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry = e->d_name;
-    if (entry.size() <= name.size() + 1 || entry[name.size()] != '.' ||
-        !SameIgnoringAsciiCase(entry.substr(0, name.size()), name))
-      continue;
-    const std::string_view digits = entry.substr(name.size() + 1);
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-      continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
-    if (pid == self || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    const std::string path = dir + std::string(entry);
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
-      removed = true;
+  auto [dir, name] = DirAndName(host_path);
+  RemoveLeftoversIn(dir, {name}, false);
+}
+
+void RemoveLeftoverShadows(const std::vector<std::string>& dos_paths) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> dirs;
+  for (const std::string& dos_path : dos_paths) {
+    std::string host;
+    if (dos_path.empty() || ResolveForCreate(dos_path, &host) != kOk) continue;
+    auto [dir, name] = DirAndName(host);
+    auto it = dirs.begin();
+    while (it != dirs.end() && it->first != dir) ++it;
+    if (it == dirs.end()) it = dirs.insert(dirs.end(), {dir, {}});
+    it->second.push_back(name);
   }
-  ::closedir(d);
-  if (removed) ForgetListingOf(host_path);
+  for (const auto& [dir, names] : dirs) RemoveLeftoversIn(dir, names, true);
 }
 
 }  // namespace dos
