@@ -52,16 +52,6 @@ std::string Anchored(const std::string& path) {
   return dir + path;
 }
 
-// A path as a terminal may show it: a control byte (a hostile setting)
-// becomes "?".
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return text;
-}
-
 // A display file that still holds an earlier caller's list, or may, as
 // the sysop reads it: on standard error at once (a run that then hangs has
 // said it), and in the log entry of a run that ends without a report.
@@ -74,7 +64,7 @@ void DisplayFileProblem(const std::string& path, const std::string& host, uint16
                    reason + "; it may still hold an earlier caller's list");
   con::WriteStandardError(dos::FailureLine(0, {}));
   if (pending_report.problem.empty())
-    pending_report.problem = "cannot empty " + Shown(path) + ": " + reason;
+    pending_report.problem = "cannot empty " + dos::TerminalSafe(path) + ": " + reason;
 }
 
 // Empties a display file (it keeps its name, owner and mode); one that

@@ -22,20 +22,6 @@ std::string TaskParameterFromCommandLine() {
   return TaskParameterFrom(params);
 }
 
-namespace {
-
-// A word as a terminal may show it: control bytes as "?", cut to 40.
-std::string Shown(std::string word) {
-  if (word.size() > 40) word = word.substr(0, 37) + "...";
-  for (char& c : word) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return word;
-}
-
-}  // namespace
-
 std::vector<std::string> TaskWordNotes(const std::vector<std::string>& params,
                                        bool after_command_word) {
   std::vector<std::string> notes;
@@ -43,17 +29,18 @@ std::vector<std::string> TaskWordNotes(const std::vector<std::string>& params,
   const size_t taken = params.size() == 1 ? 0 : 1;
   for (size_t i = 0; i < params.size(); ++i) {
     if (i == taken || (after_command_word && i == 0)) continue;
-    notes.push_back("passed over " + Shown(params[i]) + ": " +
+    notes.push_back("passed over " + dos::ShownArg(params[i]) + ": " +
                     (after_command_word ? "GETMAIL takes one line number ("
                                         : "of two or more words the second is the line number (") +
-                    Shown(params[taken]) + ")");
+                    dos::ShownArg(params[taken]) + ")");
   }
   if (after_command_word && taken == 0) return notes;
   const std::string parameter = TaskParameterFrom(params);
   if (params[taken].size() > 1 && parameter != "INSTALL") {
     const char letter = TaskLetter(parameter);
-    notes.push_back("took the first letter of " + Shown(params[taken]) + ": line " +
-                    Shown(std::string(1, letter)) + ", " + Shown(LastCallerFileName(letter)));
+    notes.push_back("took the first letter of " + dos::ShownArg(params[taken]) + ": line " +
+                    dos::ShownArg(std::string(1, letter)) + ", " +
+                    dos::ShownArg(LastCallerFileName(letter)));
   }
   return notes;
 }

@@ -51,20 +51,6 @@ void Abort(const std::string& message) {
 
 std::string CommandWord(const std::string& arg) { return dos::AsciiUpper(arg.substr(0, 8)); }
 
-namespace {
-
-// A word as a terminal may show it: control bytes as "?", cut to 40.
-std::string Shown(std::string word) {
-  if (word.size() > 40) word = word.substr(0, 37) + "...";
-  for (char& c : word) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return word;
-}
-
-}  // namespace
-
 std::vector<std::string> PassedOverWords(const std::vector<std::string>& args) {
   std::vector<std::string> notes;
   if (args.empty()) return notes;
@@ -73,21 +59,21 @@ std::vector<std::string> PassedOverWords(const std::vector<std::string>& args) {
                      word == "INSTALLB" || word == "GETMAIL";
   if (!known) return notes;
   if (args[0].size() > 8)
-    notes.push_back("took " + Shown(args[0]) + " as " + word +
+    notes.push_back("took " + dos::ShownArg(args[0]) + " as " + word +
                     " (a command word counts to its 8th letter)");
   if (word == "GETMAIL") return notes;
   const bool update = word == "UPDATE";
   for (size_t i = 1; i < args.size(); ++i) {
     if (update && i == 1) continue;
-    notes.push_back(
-        "passed over " + Shown(args[i]) + ": " + word +
-        (update ? " takes one line number (" + Shown(args[1]) + ")" : " takes no line number"));
+    notes.push_back("passed over " + dos::ShownArg(args[i]) + ": " + word +
+                    (update ? " takes one line number (" + dos::ShownArg(args[1]) + ")"
+                            : " takes no line number"));
   }
   // UPDATE's line letter is the word's first character as typed.
   if (update && args.size() >= 2 && args[1].size() > 1)
-    notes.push_back("took the first letter of " + Shown(args[1]) + ": line " +
-                    Shown(args[1].substr(0, 1)) + ", LASTUSE" + Shown(args[1].substr(0, 1)) +
-                    ".BBS");
+    notes.push_back("took the first letter of " + dos::ShownArg(args[1]) + ": line " +
+                    dos::ShownArg(args[1].substr(0, 1)) + ", LASTUSE" +
+                    dos::ShownArg(args[1].substr(0, 1)) + ".BBS");
   return notes;
 }
 

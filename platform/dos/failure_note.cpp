@@ -32,14 +32,6 @@ std::string& Command() {
   return command;
 }
 
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return text;
-}
-
 // The errno that leads to code, so that its text is the cause.
 bool Explains(int err, uint16_t code) {
   if (err == 0) return false;
@@ -60,6 +52,14 @@ std::string Absolute(const std::string& host) {
 }
 
 }  // namespace
+
+std::string TerminalSafe(std::string text) {
+  for (char& c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
 
 std::string ProgramName() {
   const std::string self = Arg(0);
@@ -136,7 +136,7 @@ std::string FailureLine(uint16_t code, const std::string& what_failed) {
   } else {
     line += what_failed;
   }
-  return Shown(line) + "\n";
+  return TerminalSafe(line) + "\n";
 }
 
 void WriteFailureLine(uint16_t code, const std::string& what_failed) {
@@ -148,7 +148,8 @@ void StartDriveMappings() {
   size_t at = 0;
   while (at < report.size()) {
     const size_t end = report.find('\n', at);
-    con::WriteStandardError(Shown(ProgramName() + ": " + report.substr(at, end - at)) + "\n");
+    con::WriteStandardError(TerminalSafe(ProgramName() + ": " + report.substr(at, end - at)) +
+                            "\n");
     at = end + 1;
   }
 }
@@ -165,7 +166,7 @@ void RenameNotedFailure(const std::string& dos_path) {
 void SayHandledFailure(const std::string& what_instead) {
   std::string line = FailureLine(0, what_instead);
   line.pop_back();
-  if (Latest().noted) line += "; " + Shown(what_instead);
+  if (Latest().noted) line += "; " + TerminalSafe(what_instead);
   con::WriteStandardError(line + "\n");
   ForgetFailure();
 }

@@ -50,6 +50,10 @@ std::string NotedReason(uint16_t code);
 std::string FailureLine(uint16_t code, const std::string& what_failed);
 void WriteFailureLine(uint16_t code, const std::string& what_failed);
 
+// Text from outside (a path from a setting, a word typed on the command
+// line) as a terminal may show it: every control byte becomes "?".
+std::string TerminalSafe(std::string text);
+
 // The name the program was started by ("vl3"), which begins such lines.
 std::string ProgramName();
 // What begins such a line: the name and the command ("vl3: COMPILE").

@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
+
+#include "platform/dos/failure_note.h"
 
 namespace dos {
 
@@ -55,6 +58,11 @@ void SetCommandLine(int argc, char** argv) {
     tail += argv[i];
   }
   for (auto& a : SplitTail(tail)) args.push_back(a);
+}
+
+std::string ShownArg(std::string word) {
+  if (word.size() > 40) word = word.substr(0, 37) + "...";
+  return TerminalSafe(std::move(word));
 }
 
 int ArgCount() {

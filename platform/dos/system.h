@@ -12,6 +12,9 @@ namespace dos {
 void SetCommandLine(int argc, char** argv);
 int ArgCount();
 std::string Arg(int n);
+// A word of the command line as a message may show it: control bytes as
+// "?", cut to 40 characters.
+std::string ShownArg(std::string word);
 // A DOS command tail split at blanks and control characters.
 std::vector<std::string> SplitTail(const std::string& tail);
 
