@@ -162,6 +162,29 @@ void RemoveLeftoversIn(const std::string& dir, const std::vector<std::string>& n
   if (removed) ForgetListingOf(dir + names.front());
 }
 
+// The file path stands for now, locked for replacing it: every run that
+// puts a report in place holds the lock of the file it replaces while it
+// does, so that two replacements never overlap (a rename between another
+// run's lock and its exchange would swap that run's report into the
+// shadow's name, where it would stay).  A lock is held for microseconds;
+// one held longer (a stranger that may read the display file may lock it
+// too) is waited for only a little, then the file is replaced unlocked,
+// as a rename always could.  -1 when no plain file is there or its lock
+// stays held; *st is the file locked.
+int LockFileToReplace(const std::string& path, struct stat* st) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int fd = OpenToLock(path);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (NamesInode(path, fd) && ::fstat(fd, st) == 0) return fd;
+    } else if (errno == EWOULDBLOCK) {
+      ::usleep(1000);
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string SharedShadowPath(const std::string& host_path) { return host_path + ".$$$"; }
@@ -259,29 +282,20 @@ uint16_t ShadowFile::Write(const void* buf, size_t n) {
   return kOk;
 }
 
-// The shadow and the file change places while this run holds the locks
-// of both; then the former file, under the shadow's name and still
-// locked, is removed: no other run takes it for a leftover of its own
-// meanwhile.  False, with nothing changed, when the former file's lock
-// is held (a run that has just put its report in place) or the file
-// system cannot exchange: a rename does it then.
-bool ShadowFile::ExchangeAndRemoveFormer(const struct stat& old) {
-  const int former = OpenToLock(host_);
-  if (former < 0) return false;
-  struct stat held {};
-  if (::fstat(former, &held) != 0 || !SameFile(held, old) ||
-      ::flock(former, LOCK_EX | LOCK_NB) != 0 ||
-      ::renameat2(AT_FDCWD, shadow_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE) != 0) {
-    ::close(former);
+// The shadow and the locked former file change places; then the former
+// file, under the shadow's name and still locked, is removed: no other
+// run takes it for a leftover of its own meanwhile, and no other run
+// replaces the display file in between.  False, with nothing changed,
+// where the file system cannot exchange: a rename does it then.
+bool ShadowFile::ExchangeAndRemoveFormer(int former) {
+  if (::renameat2(AT_FDCWD, shadow_.c_str(), AT_FDCWD, host_.c_str(), RENAME_EXCHANGE) != 0)
     return false;
-  }
   // The report is in place; its lock is no longer needed by anyone.
   ::close(fd_);
   fd_ = -1;
   // Where the former file may not be removed (a sticky directory, the
   // file another user's), it at least keeps no report.
   if (!NamesInode(shadow_, former) || ::unlink(shadow_.c_str()) != 0) (void)!::ftruncate(former, 0);
-  ::close(former);
   ForgetListingOf(shadow_);
   return true;
 }
@@ -299,7 +313,9 @@ uint16_t ShadowFile::PutInPlace() {
     return kOk;
   }
   struct stat old {};
-  const bool file_there = ::lstat(host_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const int former = LockFileToReplace(host_, &old);
+  const bool file_there =
+      former >= 0 || (::lstat(host_.c_str(), &old) == 0 && S_ISREG(old.st_mode));
   if (file_there) {
     struct stat now {};
     if (::fstat(fd_, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
@@ -308,8 +324,9 @@ uint16_t ShadowFile::PutInPlace() {
   }
   // No plain file to change places with (none yet, a link, a
   // directory), or no exchange: a rename, which never follows a link.
-  const bool exchanged = !own_ && file_there && ExchangeAndRemoveFormer(old);
+  const bool exchanged = !own_ && former >= 0 && ExchangeAndRemoveFormer(former);
   const int err = exchanged || ::rename(shadow_.c_str(), host_.c_str()) == 0 ? 0 : errno;
+  if (former >= 0) ::close(former);
   ForgetListingOf(host_);
   if (err != 0) {
     const uint16_t rc = FromErrno(err);

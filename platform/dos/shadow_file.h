@@ -30,8 +30,6 @@
 #include <string>
 #include <vector>
 
-struct stat;
-
 namespace dos {
 
 class ShadowFile {
@@ -58,7 +56,7 @@ class ShadowFile {
   uint16_t OpenShared();
   uint16_t OpenOwn();
   uint16_t OpenInPlace();
-  bool ExchangeAndRemoveFormer(const struct stat& old);
+  bool ExchangeAndRemoveFormer(int former);
   int fd_ = -1;
   bool own_ = false;       // named for this process
   bool in_place_ = false;  // the file itself
