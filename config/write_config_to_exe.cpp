@@ -3,8 +3,8 @@
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "platform/dos/dos_error.h"
-#include "platform/dos/program_block.h"
 #include "platform/dos/system.h"
+#include "platform/program_file/program_block.h"
 
 namespace config {
 

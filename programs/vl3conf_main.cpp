@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/program_block.h"
 #include "platform/dos/std_output.h"
 #include "platform/dos/system.h"
+#include "platform/program_file/program_block.h"
 #include "programs/checked_end.h"
 #include "programs/help_version.h"
 #include "tools/conf_fields.h"

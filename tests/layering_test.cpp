@@ -30,12 +30,14 @@ const Room kRooms[] = {
     {"platform/dos", {}},
     {"platform/terminal", {"platform/dos"}},
     {"platform/bulk_read", {"platform/dos"}},
+    {"platform/program_file", {"platform/dos"}},
     {"platform/process", {"platform/dos", "platform/terminal"}},
 };
 
 const char* const kLayers[] = {"platform/dos",
                                "platform/terminal",
                                "platform/bulk_read",
+                               "platform/program_file",
                                "platform/process",
                                "config",
                                "log",

@@ -14,7 +14,7 @@
 
 #include "config/companion_config.h"
 #include "config/config_block.h"
-#include "platform/dos/program_block.h"
+#include "platform/program_file/program_block.h"
 #include "tests/testlib/board.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "config/entry_number.h"
 #include "config/path_entry.h"
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/program_block.h"
+#include "platform/program_file/program_block.h"
 #include "platform/terminal/cp437.h"
 #include "tools/display_render.h"
 #include "tools/pc_colours.h"

@@ -9,7 +9,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/program_block.h"
+#include "platform/program_file/program_block.h"
 
 namespace watch {
 

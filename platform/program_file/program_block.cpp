@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos/program_block.h"
+#include "platform/program_file/program_block.h"
 
 #include <elf.h>
 #include <fcntl.h>

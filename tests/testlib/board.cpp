@@ -20,7 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos/program_block.h"
+#include "platform/program_file/program_block.h"
 #include "tests/testlib/child.h"
 
 namespace testboard {
