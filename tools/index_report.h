@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/name_nearness.h"
+
 namespace tools {
 
 // What the caller's list does with a message, in the order the reasons are
@@ -33,41 +35,6 @@ enum class Listing {
 // The column text: "listed", "area not selected", ...  (A marked number
 // shows as "listed as r15".)
 std::string ListingText(Listing listing);
-
-// How near an addressee is to a name it does not match.  The two are
-// levelled step by step, in the order of the kinds below: letter case
-// folded (A-Z and the accented pairs of code page 437), blanks (0x20) at
-// the ends dropped, then every blank (a doubled or missing one), then ASCII
-// punctuation at the end.  The kind is the step that makes them equal, or
-// last, the one levelled name being the other cut short or extended by 1
-// to kMaxNearLetters characters, the shorter keeping kMinNearLetters at
-// least.  So a kind names the farthest difference between the two: "jane
-// do" is the name cut short by 1 letter, "JANE DOE " blanks at the ends.
-enum class NearMiss {
-  kNone,
-  kLetterCase,
-  kBlanksAtEnds,
-  kBlanksInside,
-  kPunctuationAtEnd,
-  kCutShort,  // by letters
-  kExtended,  // by letters
-};
-inline constexpr int kMaxNearLetters = 3;
-inline constexpr int kMinNearLetters = 3;
-
-struct Nearness {
-  NearMiss kind = NearMiss::kNone;
-  int letters = 0;  // cut short or extended by
-  // Nearer first; cut short and extended by as many letters are as near.
-  int Rank() const;
-  bool operator==(const Nearness&) const = default;
-};
-
-// How near addressee is to name; kNone also for the same bytes.
-Nearness NearnessOf(std::string_view addressee, std::string_view name);
-
-// "differs in letter case", "name cut short by 2 letters", ...
-std::string NearMissText(const Nearness& nearness);
 
 // A message to a near miss of the name that reaches no one: no user has
 // the addressee as their whole name, it is not All-Users, and no other
