@@ -142,11 +142,11 @@ void GetMailEntry(SettingsSource settings, void (*install_hand_off)(), bool afte
   const Settings at_start = settings();
   actlog::GetMailLogActive = at_start.ActivateLog != 0;
   rt::SetExitHandler(ReportExitHandler);
-  const std::string task_parameter = TaskParameterFromCommandLine();
-  // The task word is taken as it always was; what of the command line
-  // does not count is said, so that "getvl3 12" is not taken for line 12.
   std::vector<std::string> params;
   for (int i = 1; i <= dos::ArgCount(); ++i) params.push_back(dos::Arg(i));
+  const std::string task_parameter = TaskParameterFrom(params);
+  // The task word is taken as it always was; what of the command line
+  // does not count is said, so that "getvl3 12" is not taken for line 12.
   for (const std::string& note : TaskWordNotes(params, after_command_word))
     con::WriteStandardError(dos::FailurePrefix() + ": " + note + "\n");
   if (task_parameter == "INSTALL") {

@@ -16,12 +16,6 @@ std::string TaskParameterFrom(const std::vector<std::string>& params) {
   return dos::AsciiUpper(std::move(p));
 }
 
-std::string TaskParameterFromCommandLine() {
-  std::vector<std::string> params;
-  for (int i = 1; i <= dos::ArgCount(); ++i) params.push_back(dos::Arg(i));
-  return TaskParameterFrom(params);
-}
-
 std::vector<std::string> TaskWordNotes(const std::vector<std::string>& params,
                                        bool after_command_word) {
   std::vector<std::string> notes;

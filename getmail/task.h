@@ -11,8 +11,6 @@ namespace getmail {
 // From the command-line parameters (Arg(1) onwards): none gives "R", one
 // gives it, two or more give the second; cut to 12, a..z upper-cased.
 std::string TaskParameterFrom(const std::vector<std::string>& params);
-// The same from the running program's command line.
-std::string TaskParameterFromCommandLine();
 
 // What the command line's words lose on their way to the task parameter,
 // one text each for standard error: every word passed over (only one is

@@ -101,6 +101,9 @@ void StandinDesk::Take(const std::string& name, Scheduler* scheduler, bool only_
 
 void StandinDesk::SetBoard(const std::string& vl3, const std::string& output_path) {
   vl3_ = vl3;
+  BoardLayout layout;
+  program_title_ =
+      LoadBoardLayout(vl3, &layout) == 0 ? layout.settings.ProgramTitle.Get() : std::string();
   for (const char* name : kStandinNames) {
     dos::SearchRec rec;
     if (dos::FindFirstEntry(start_dir_ + "/" + name, 0, &rec) != 0) continue;
@@ -243,10 +246,7 @@ bool StandinDesk::ChildEnded(const dos::ChildEnd& end) {
     outcome = "killed by signal " + std::to_string(end.signal) + ms;
   } else {
     // Told as the watcher's own runs are: an abort fails with exit code 0.
-    BoardLayout layout;
-    const std::string title =
-        LoadBoardLayout(vl3_, &layout) == 0 ? layout.settings.ProgramTitle.Get() : std::string();
-    const RunOutcome judged = JudgeIndexRun(title, end.exit_code, output);
+    const RunOutcome judged = JudgeIndexRun(program_title_, end.exit_code, output);
     outcome = "exit " + std::to_string(end.exit_code) + ms;
     if (judged.failed)
       outcome = "failed, " + outcome + (judged.why.empty() ? "" : ": " + Printable(judged.why));

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_file.h"
@@ -41,6 +42,9 @@ class StandinDesk {
   // written into the stand-ins of the start directory where it is not
   // theirs yet (they empty those files when no watcher answers).
   void SetBoard(const std::string& vl3, const std::string& output_path);
+  // The title vl3's screen shows with "ABORTED", kept from vl3's settings
+  // as the watcher last read them (SetBoard reads them too).
+  void SetProgramTitle(std::string title) { program_title_ = std::move(title); }
 
   // A file in the start directory was written: a request in it is taken.
   void FileWritten(const std::string& name, Scheduler* scheduler);
@@ -82,6 +86,7 @@ class StandinDesk {
   std::string start_dir_;
   bool verbose_;
   std::string vl3_;
+  std::string program_title_;
   std::vector<Pending> reports_due_;                     // for the next report of their line
   std::map<int, std::vector<Pending>> reports_running_;  // by the report's child
   std::deque<Pending> vl3_due_;

@@ -283,6 +283,7 @@ bool Watcher::LoadBoard(bool fatal) {
   }
   areas_ = areas;
   users_ = users;
+  desk_.SetProgramTitle(layout_.settings.ProgramTitle.Get());
   return true;
 }
 

@@ -43,9 +43,7 @@ void Say(const std::string& before, const std::string& path, const std::string& 
   const std::string dos = ToDosView(path);
   std::string line = FailurePrefix() + ": " + before + " " +
                      (dos == path ? path : dos + " (" + path + ")") + after;
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  con::WriteStandardError(line + "\n");
+  con::WriteStandardError(TerminalSafe(std::move(line)) + "\n");
 }
 
 const char* WhatItIs(mode_t mode) {
